@@ -1,0 +1,44 @@
+# make build: install what is missing and build the package into .venv
+# make test:  build, then run the C++ tests (CTest) and the Python tests (pytest)
+# make demo:  build, then run examples/quickstart.py
+# make bench: build, then run every benchmark under bench/
+
+VENV      := .venv
+PYTHON    := $(VENV)/bin/python
+BUILD_DIR := build/py
+STAMP     := $(VENV)/.setup-stamp
+JOBS      ?= $(shell nproc)
+
+export CMAKE_BUILD_PARALLEL_LEVEL := $(JOBS)
+
+.PHONY: setup build build-with-tests test demo bench clean
+
+setup: $(STAMP)
+
+$(STAMP): scripts/setup.sh requirements.txt
+	scripts/setup.sh
+	touch $@
+
+define install_package
+	$(PYTHON) -m pip install -q --no-build-isolation --no-deps \
+	  -Cbuild-dir=$(BUILD_DIR) -Ccmake.define.QV_BUILD_TESTS=$(1) .
+endef
+
+build: setup
+	$(call install_package,OFF)
+
+build-with-tests: setup
+	$(call install_package,ON)
+
+test: build-with-tests
+	cd $(BUILD_DIR) && ../../$(VENV)/bin/ctest --output-on-failure -j $(JOBS)
+	$(PYTHON) -m pytest -q tests/python
+
+demo: build
+	$(PYTHON) examples/quickstart.py
+
+bench: build
+	@for script in bench/*.py; do echo "== $$script"; $(PYTHON) $$script || exit 1; done
+
+clean:
+	rm -rf build

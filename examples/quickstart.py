@@ -1,0 +1,5 @@
+"""A short tour of quivel."""
+
+import quivel
+
+print(f"quivel {quivel.__version__}")

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace quivel {
+
+/// Which edge types an operation follows: one type, an ordered list of types, or any type.
+struct EdgeTypeSpec {
+  struct Single { std::string edge_type; };
+  struct Multiple { std::vector<std::string> edge_types; };
+  struct Any {};
+
+  std::variant<Single, Multiple, Any> spec = Any{};
+};
+
+/// `Single("KNOWS")`, `Multiple(["KNOWS", "LIKES"])` or `Any`.
+void debug_append(std::string& out, const EdgeTypeSpec& spec);
+
+}  // namespace quivel

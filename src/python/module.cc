@@ -1,0 +1,71 @@
+// The `_quivel` extension module: single-phase initialisation that registers every exported
+// name, in a fixed order, into the module and its `__all__`.
+
+#include <Python.h>
+
+#include <cstdint>
+#include <string_view>
+
+#include "core/arrow_runtime.h"
+#include "python/guard.h"
+#include "python/ref.h"
+
+namespace quivel::py {
+namespace {
+
+constexpr std::string_view kVersion = "1.3.3";
+constexpr std::string_view kTypeMarkers[] = {"String", "Int", "Float", "Bool", "Date", "DateTime", "Duration", "Any"};
+
+PyModuleDef module_def = {
+    PyModuleDef_HEAD_INIT,
+    "_quivel",  // m_name
+    "",         // m_doc
+    0,          // m_size
+    nullptr,    // m_methods: functions are added during registration
+    nullptr, nullptr, nullptr, nullptr,
+};
+
+Ref str_of(std::string_view text) {
+  return Ref::checked(PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size())));
+}
+
+/// Adds `value` under `name` and appends the name to `__all__`.
+void add_exported(PyObject* module, PyObject* all, std::string_view name, Ref value) {
+  Ref key = str_of(name);
+  if (PyObject_SetAttr(module, key.get(), value.get()) < 0) throw ErrorSet{};
+  if (PyList_Append(all, key.get()) < 0) throw ErrorSet{};
+}
+
+Ref create_module() {
+  unwrap(init_arrow_runtime());
+  Ref module = Ref::checked(PyModule_Create(&module_def));
+  Ref all = Ref::checked(PyList_New(0));
+  if (PyObject_SetAttrString(module.get(), "__all__", all.get()) < 0) throw ErrorSet{};
+
+  add_exported(module.get(), all.get(), "__version__", str_of(kVersion));
+  for (std::string_view marker : kTypeMarkers) add_exported(module.get(), all.get(), marker, str_of(marker));
+  return module;
+}
+
+/// The module is made once per process and returned again on re-import; another interpreter
+/// cannot share it, because the cached type objects belong to the first one.
+PyObject* init_module() {
+  static PyObject* module = nullptr;
+  static std::int64_t owner = -1;
+  return guard([]() -> Ref {
+    const std::int64_t interpreter = PyInterpreterState_GetID(PyInterpreterState_Get());
+    if (module != nullptr) {
+      if (interpreter != owner) raise(PyExc_ImportError, "quivel does not support sub-interpreters");
+      return Ref::borrow(module);
+    }
+    Ref created = create_module();
+    module = Ref::borrow(created.get()).release();
+    owner = interpreter;
+    return created;
+  });
+}
+
+}  // namespace
+}  // namespace quivel::py
+
+PyMODINIT_FUNC PyInit__quivel() { return quivel::py::init_module(); }
