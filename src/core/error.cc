@@ -7,14 +7,10 @@
 #include <arrow/status.h>
 
 #include "core/debug_text.h"
+#include "core/overloaded.h"
 
 namespace quivel {
 namespace {
-
-template <class... Fs>
-struct Overloaded : Fs... {
-  using Fs::operator()...;
-};
 
 template <class... Parts>
 std::string cat(const Parts&... parts) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "core/arrow_runtime.h"
 #include "python/guard.h"
@@ -29,6 +30,35 @@ Ref str_of(std::string_view text) {
   return Ref::checked(PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size())));
 }
 
+/// A class export: the cached type object.
+template <PyObject* (*Type)()>
+Ref class_export(PyObject*) {
+  return Ref::borrow(Type());
+}
+
+/// A function export: a built-in function bound to the module, whose `__module__` is "_quivel".
+template <PyMethodDef (*Def)()>
+Ref function_export(PyObject* module) {
+  static PyMethodDef def = Def();
+  Ref module_name = Ref::checked(PyUnicode_FromString(module_def.m_name));
+  return Ref::checked(PyCFunction_NewEx(&def, module, module_name.get()));
+}
+
+/// An alias: the object already exported under another name, so both names are one object.
+template <const char* Target>
+Ref alias_export(PyObject* module) {
+  return Ref::checked(PyObject_GetAttrString(module, Target));
+}
+
+struct Export {
+  std::string_view name;
+  Ref (*make)(PyObject* module);
+};
+
+// Classes, then functions, then aliases, in the order `__all__` lists them. A name is added here
+// only once what it exports works.
+const std::vector<Export> kExports = {};
+
 /// Adds `value` under `name` and appends the name to `__all__`.
 void add_exported(PyObject* module, PyObject* all, std::string_view name, Ref value) {
   Ref key = str_of(name);
@@ -44,6 +74,7 @@ Ref create_module() {
 
   add_exported(module.get(), all.get(), "__version__", str_of(kVersion));
   for (std::string_view marker : kTypeMarkers) add_exported(module.get(), all.get(), marker, str_of(marker));
+  for (const Export& entry : kExports) add_exported(module.get(), all.get(), entry.name, entry.make(module.get()));
   return module;
 }
 

@@ -7,6 +7,7 @@
 
 #include "core/direction.h"
 #include "core/query/edge_type_spec.h"
+#include "core/query/scalar_value.h"
 
 namespace quivel {
 namespace {
@@ -91,6 +92,17 @@ TEST(DebugShapes, DirectionAndEdgeTypeSpec) {
   EXPECT_EQ(debug_string(EdgeTypeSpec{EdgeTypeSpec::Single{"KNOWS"}}), R"(Single("KNOWS"))");
   EXPECT_EQ(debug_string(EdgeTypeSpec{EdgeTypeSpec::Multiple{{"KNOWS", "LIKES"}}}), R"(Multiple(["KNOWS", "LIKES"]))");
   EXPECT_EQ(debug_string(EdgeTypeSpec{EdgeTypeSpec::Multiple{}}), "Multiple([])");
+}
+
+TEST(DebugShapes, ScalarValue) {
+  EXPECT_EQ(debug_string(ScalarValue()), "Null");
+  EXPECT_EQ(debug_string(ScalarValue("a\"b")), R"(String("a\"b"))");
+  EXPECT_EQ(debug_string(ScalarValue(std::int64_t{-3})), "Int(-3)");
+  EXPECT_EQ(debug_string(ScalarValue(1e16)), "Float(1e16)");
+  EXPECT_EQ(debug_string(ScalarValue(true)), "Bool(true)");
+  EXPECT_EQ(debug_string(ScalarValue(ScalarValue::List{})), "List([])");
+  EXPECT_EQ(debug_string(ScalarValue(ScalarValue::List{std::int64_t{1}, "a", ScalarValue::List{ScalarValue()}})),
+            R"(List([Int(1), String("a"), List([Null])]))");
 }
 
 }  // namespace
