@@ -20,6 +20,20 @@ bool is_numpy_bool(PyObject* value) {
 
 }  // namespace
 
+std::optional<std::vector<std::string>> str_items(PyObject* value) {
+  if (!PySequence_Check(value)) return std::nullopt;
+  const Py_ssize_t length = PySequence_Size(value);
+  if (length < 0) throw ErrorSet{};
+  std::vector<std::string> items;
+  items.reserve(static_cast<std::size_t>(length));
+  for (Py_ssize_t i = 0; i < length; ++i) {
+    Ref item = Ref::checked(PySequence_GetItem(value, i));
+    if (!PyUnicode_Check(item.get())) return std::nullopt;
+    items.push_back(utf8_of(item.get()));
+  }
+  return items;
+}
+
 std::string Signature::text_signature(bool is_method) const {
   std::string text = is_method ? "($self" : "($module";
   bool star_written = false;
@@ -142,17 +156,10 @@ EdgeTypeSpec Args::edge_type_spec(std::size_t index) const { return normalize_ed
 
 std::vector<std::string> Args::str_list(std::size_t index) const {
   PyObject* value = get(index);
-  if (value == nullptr || PyUnicode_Check(value) || !PySequence_Check(value)) type_error(index, "a sequence of str");
-  const Py_ssize_t length = PySequence_Size(value);
-  if (length < 0) throw ErrorSet{};
-  std::vector<std::string> items;
-  items.reserve(static_cast<std::size_t>(length));
-  for (Py_ssize_t i = 0; i < length; ++i) {
-    Ref item = Ref::checked(PySequence_GetItem(value, i));
-    if (!PyUnicode_Check(item.get())) type_error(index, "a sequence of str");
-    items.push_back(utf8_of(item.get()));
-  }
-  return items;
+  std::optional<std::vector<std::string>> items;
+  if (value != nullptr && !PyUnicode_Check(value)) items = str_items(value);
+  if (!items) type_error(index, "a sequence of str");
+  return std::move(*items);
 }
 
 std::string utf8_of(PyObject* text) {
@@ -196,16 +203,9 @@ EdgeTypeSpec normalize_edge_type_spec(PyObject* value) {
   constexpr std::string_view kRefusal = "edge_type must be None, a string, or a sequence of strings";
   if (value == nullptr || value == Py_None) return {};
   if (PyUnicode_Check(value)) return {EdgeTypeSpec::Single{utf8_of(value)}};
-  if (!PySequence_Check(value)) raise(PyExc_TypeError, kRefusal);
-  const Py_ssize_t length = PySequence_Size(value);
-  if (length < 0) throw ErrorSet{};
-  std::vector<std::string> types;
-  types.reserve(static_cast<std::size_t>(length));
-  for (Py_ssize_t i = 0; i < length; ++i) {
-    Ref item = Ref::checked(PySequence_GetItem(value, i));
-    if (!PyUnicode_Check(item.get())) raise(PyExc_TypeError, kRefusal);
-    types.push_back(utf8_of(item.get()));
-  }
+  std::optional<std::vector<std::string>> items = str_items(value);
+  if (!items) raise(PyExc_TypeError, kRefusal);
+  std::vector<std::string>& types = *items;
   if (types.empty()) return {};
   if (types.size() == 1) return {EdgeTypeSpec::Single{std::move(types[0])}};
   return {EdgeTypeSpec::Multiple{std::move(types)}};

@@ -79,6 +79,10 @@ class Args {
   std::vector<PyObject*> values_;
 };
 
+/// The items of a sequence that holds only str, or nothing when `value` is not a sequence or
+/// holds something else. Raises only when reading the sequence itself fails.
+std::optional<std::vector<std::string>> str_items(PyObject* value);
+
 /// The UTF-8 text of a str, or TypeError.
 std::string utf8_of(PyObject* text);
 
