@@ -9,6 +9,7 @@ class Result;
 enum class Direction : unsigned char;
 
 class NodeFrame;
+class CsrIndex;
 class EdgeFrame;
 class Weftnet;
 class Connector;

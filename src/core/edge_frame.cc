@@ -1,0 +1,284 @@
+#include "core/edge_frame.h"
+
+#include <array>
+#include <atomic>
+
+#include <absl/container/flat_hash_map.h>
+#include <arrow/array/array_binary.h>
+#include <arrow/array/array_primitive.h>
+#include <arrow/record_batch.h>
+#include <arrow/type.h>
+#include <oneapi/tbb/blocked_range.h>
+#include <oneapi/tbb/collaborative_call_once.h>
+#include <oneapi/tbb/parallel_for.h>
+
+#include "core/csr_index.h"
+#include "core/id_index.h"
+#include "core/result.h"
+#include "core/table_shape.h"
+#include "core/type_name.h"
+
+namespace quivel {
+namespace {
+
+constexpr std::array<std::string_view, 4> kReservedNames = {"_src", "_dst", "_type", "_direction"};
+constexpr std::array<std::string_view, 3> kTextColumns = {"_src", "_dst", "_type"};
+constexpr std::uint32_t kPrefetchRows = 16;
+
+WNError wrong_type(std::string_view column, std::string_view expected, std::string actual) {
+  return WNError::ReservedColumnType{std::string(column), std::string(expected), std::move(actual)};
+}
+
+// Every declared type is checked before any contents, so a wrongly declared `_direction` is
+// reported before nulls in `_src`.
+Result<void> check_declared_types(const arrow::Schema& schema) {
+  for (const std::string_view name : kReservedNames) {
+    if (!first_field_index(schema, name)) return WNError(WNError::MissingReservedColumn{std::string(name)});
+  }
+  for (const std::string_view name : kTextColumns) {
+    const arrow::DataType& type = *schema.field(*first_field_index(schema, name))->type();
+    if (type.id() != arrow::Type::STRING) return wrong_type(name, "Utf8", type_name(type));
+  }
+  const arrow::DataType& direction = *schema.field(*first_field_index(schema, "_direction"))->type();
+  if (direction.id() != arrow::Type::INT8) return wrong_type("_direction", "Int8", type_name(direction));
+  return {};
+}
+
+// The arrays may disagree with their declared types when a batch was assembled without
+// validation, so their kinds are checked again, one column completely before the next.
+Result<void> check_contents(const arrow::RecordBatch& batch) {
+  for (const std::string_view name : kTextColumns) {
+    const auto texts = std::dynamic_pointer_cast<arrow::StringArray>(first_column(batch, name));
+    if (!texts) return wrong_type(name, "Utf8", "non-Utf8");
+    if (texts->null_count() > 0) return wrong_type(name, "non-null Utf8", "Utf8 with nulls");
+  }
+  const auto codes = std::dynamic_pointer_cast<arrow::Int8Array>(first_column(batch, "_direction"));
+  if (!codes) return wrong_type("_direction", "Int8", "non-Int8");
+  if (codes->null_count() > 0) return wrong_type("_direction", "non-null Int8", "Int8 with nulls");
+  for (const std::int8_t code : std::span(codes->raw_values(), codes->length())) {
+    if (static_cast<std::uint8_t>(code) > 3) return WNError(WNError::InvalidDirection{code});
+  }
+  return {};
+}
+
+std::shared_ptr<arrow::StringArray> valid_text_column(const arrow::RecordBatch& batch, std::string_view name,
+                                                      const char* fault) {
+  auto texts = std::dynamic_pointer_cast<arrow::StringArray>(first_column(batch, name));
+  QV_CHECK(texts != nullptr, fault);
+  return texts;
+}
+
+struct IdAtLocal {
+  const std::vector<std::string_view>* ids;
+  std::string_view operator()(std::uint32_t local) const { return (*ids)[local]; }
+};
+
+}  // namespace
+
+// The numbering keeps views into the endpoint columns and holds those columns alive itself.
+// It is built in place and never moved: the index reads texts through a pointer to `ids`. The
+// number of distinct ids is unknown until the end, so the set grows rather than being sized for
+// the worst case of two new ids per edge: an oversized sparse table costs more cache misses than
+// the few rehashes (which read the ids in numbering order) and wastes memory on dense graphs.
+struct EdgeFrame::EndpointIndex {
+  EndpointIndex(std::shared_ptr<arrow::StringArray> src_texts, std::shared_ptr<arrow::StringArray> dst_texts)
+      : src(std::move(src_texts)), dst(std::move(dst_texts)), locals(IdAtLocal{&ids}, 0) {}
+  EndpointIndex(const EndpointIndex&) = delete;
+  EndpointIndex& operator=(const EndpointIndex&) = delete;
+
+  std::uint32_t number(std::string_view id) {
+    const auto next = static_cast<std::uint32_t>(ids.size());
+    return locals.find_or_add(id, next, [&] { ids.push_back(id); });
+  }
+
+  std::shared_ptr<arrow::StringArray> src, dst;
+  std::vector<std::string_view> ids;  // id by local index
+  IdIndex<IdAtLocal> locals;
+};
+
+// Rows grouped by type in one list, like a CSR keyed by a type's slot.
+struct EdgeFrame::TypeIndex {
+  TypeIndex() = default;
+
+  // Two passes: give each row its type's slot and count the slots, then place the rows by slot
+  // in row order, so each type's rows come out ascending in one exactly sized list.
+  explicit TypeIndex(std::shared_ptr<arrow::StringArray> type_texts) : types(std::move(type_texts)) {
+    const auto row_count = static_cast<std::uint32_t>(types->length());
+    std::vector<std::uint32_t> slot_of_row(row_count);
+    std::vector<std::uint32_t> counts;
+    std::string_view previous_type;
+    std::uint32_t previous_slot = 0;
+    for (std::uint32_t row = 0; row < row_count; ++row) {
+      const std::string_view type = types->GetView(row);
+      // Rows of one type often come in runs; a run needs no hashing after its first row.
+      if (row == 0 || type != previous_type) {
+        const auto [it, added] = slot_of.try_emplace(type, static_cast<std::uint32_t>(counts.size()));
+        if (added) counts.push_back(0);
+        previous_type = type;
+        previous_slot = it->second;
+      }
+      slot_of_row[row] = previous_slot;
+      ++counts[previous_slot];
+    }
+    offsets.resize(counts.size() + 1);
+    for (std::size_t slot = 0; slot < counts.size(); ++slot) offsets[slot + 1] = offsets[slot] + counts[slot];
+    std::vector<std::uint32_t> cursor(offsets.begin(), offsets.end() - 1);
+    rows.resize(row_count);
+    for (std::uint32_t row = 0; row < row_count; ++row) rows[cursor[slot_of_row[row]]++] = row;
+  }
+
+  std::shared_ptr<arrow::StringArray> types;  // keeps the viewed texts alive; null for `empty`
+  absl::flat_hash_map<std::string_view, std::uint32_t> slot_of;
+  std::vector<std::uint32_t> offsets{0};
+  std::vector<std::uint32_t> rows;
+};
+
+struct EdgeFrame::IncomingCell {
+  tbb::collaborative_once_flag once;
+  std::atomic<bool> built{false};
+  CsrIndex index;
+};
+
+EdgeFrame::EdgeFrame(std::shared_ptr<arrow::RecordBatch> batch, std::shared_ptr<const EndpointIndex> endpoints,
+                     std::shared_ptr<const CsrIndex> out_csr, std::shared_ptr<const TypeIndex> types)
+    : batch_(std::move(batch)),
+      endpoints_(std::move(endpoints)),
+      out_csr_(std::move(out_csr)),
+      types_(std::move(types)),
+      in_cell_(std::make_unique<IncomingCell>()) {}
+
+EdgeFrame::EdgeFrame(const EdgeFrame& other)
+    : EdgeFrame(other.batch_, other.endpoints_, other.out_csr_, other.types_) {}
+
+EdgeFrame& EdgeFrame::operator=(const EdgeFrame& other) {
+  if (this != &other) *this = EdgeFrame(other);
+  return *this;
+}
+
+EdgeFrame::EdgeFrame(EdgeFrame&& other) noexcept = default;
+EdgeFrame& EdgeFrame::operator=(EdgeFrame&& other) noexcept = default;
+EdgeFrame::~EdgeFrame() = default;
+
+Result<EdgeFrame> EdgeFrame::from_record_batch(std::shared_ptr<arrow::RecordBatch> batch) {
+  QV_TRY(check_declared_types(*batch->schema()));
+  QV_TRY(check_contents(*batch));
+  QV_TRY(check_user_column_names(*batch->schema(), kReservedNames));
+  QV_TRY(check_row_limit(*batch, "edge table"));
+  return from_valid_batch(std::move(batch));
+}
+
+EdgeFrame EdgeFrame::from_valid_batch(std::shared_ptr<arrow::RecordBatch> batch) {
+  auto src = valid_text_column(*batch, "_src", "validated edge table has a Utf8 _src column");
+  auto dst = valid_text_column(*batch, "_dst", "validated edge table has a Utf8 _dst column");
+  auto types = valid_text_column(*batch, "_type", "validated edge table has a Utf8 _type column");
+  QV_CHECK(batch->num_rows() <= kMaxTableRows, "a validated edge table fits 32-bit row positions");
+  const auto rows = static_cast<std::uint32_t>(batch->num_rows());
+
+  auto endpoints = std::make_shared<EndpointIndex>(src, dst);
+  std::vector<std::uint32_t> src_locals(rows);
+  std::vector<std::uint32_t> dst_locals(rows);
+  for (std::uint32_t row = 0; row < rows; ++row) {
+    // Lookups are bound by memory latency; asking for later rows' slots early overlaps the misses.
+    if (row + kPrefetchRows < rows) {
+      endpoints->locals.prefetch(src->GetView(row + kPrefetchRows));
+      endpoints->locals.prefetch(dst->GetView(row + kPrefetchRows));
+    }
+    // Edge lists are often grouped by source; a repeated source needs no lookup.
+    const std::string_view source = src->GetView(row);
+    const bool same_source = row > 0 && source == src->GetView(row - 1);
+    src_locals[row] = same_source ? src_locals[row - 1] : endpoints->number(source);
+    dst_locals[row] = endpoints->number(dst->GetView(row));
+  }
+  endpoints->ids.shrink_to_fit();
+
+  auto out_csr = std::make_shared<const CsrIndex>(
+      CsrIndex::build(src_locals, dst_locals, static_cast<std::uint32_t>(endpoints->ids.size())));
+  return EdgeFrame(std::move(batch), std::move(endpoints), std::move(out_csr),
+                   std::make_shared<const TypeIndex>(std::move(types)));
+}
+
+Result<EdgeFrame> EdgeFrame::empty(std::shared_ptr<arrow::Schema> schema) {
+  QV_ASSIGN_OR_RETURN(auto batch, arrow::RecordBatch::MakeEmpty(std::move(schema)));
+  return EdgeFrame(std::move(batch), std::make_shared<EndpointIndex>(nullptr, nullptr),
+                   std::make_shared<const CsrIndex>(CsrIndex::build({}, {}, 0)), std::make_shared<const TypeIndex>());
+}
+
+const std::shared_ptr<arrow::Schema>& EdgeFrame::schema() const { return batch_->schema(); }
+
+std::uint32_t EdgeFrame::num_rows() const { return static_cast<std::uint32_t>(batch_->num_rows()); }
+
+std::uint32_t EdgeFrame::node_count() const { return static_cast<std::uint32_t>(endpoints_->ids.size()); }
+
+std::optional<std::uint32_t> EdgeFrame::node_row_idx(std::string_view id) const {
+  return endpoints_->locals.find(id);
+}
+
+std::string_view EdgeFrame::node_id_at(std::uint32_t local) const {
+  QV_CHECK(local < node_count(), "local node index must be below the node count");
+  return endpoints_->ids[local];
+}
+
+const CsrIndex& EdgeFrame::in_csr() const {
+  // A collaborative once-cell: callers that arrive while the index is being built join the
+  // pool work of the parallel sort instead of blocking a worker, so pool tasks cannot deadlock.
+  tbb::collaborative_call_once(in_cell_->once, [this] {
+    // The outgoing index already holds every edge as local indices, so no id is hashed again.
+    const CsrIndex& out = *out_csr_;
+    std::vector<std::uint32_t> src_locals(out.edge_count());
+    std::vector<std::uint32_t> dst_locals(out.edge_count());
+    // Every edge id occurs once, so the tasks write disjoint entries.
+    tbb::parallel_for(tbb::blocked_range<std::uint32_t>(0, out.node_count()), [&](const auto& nodes) {
+      for (std::uint32_t node = nodes.begin(); node < nodes.end(); ++node) {
+        const auto neighbors = out.neighbors_of(node);
+        const auto edge_ids = out.edge_ids_of(node);
+        for (std::size_t k = 0; k < neighbors.size(); ++k) {
+          src_locals[edge_ids[k]] = node;
+          dst_locals[edge_ids[k]] = neighbors[k];
+        }
+      }
+    });
+    in_cell_->index = CsrIndex::build_reverse(src_locals, dst_locals, node_count());
+    in_cell_->built.store(true, std::memory_order_release);
+  });
+  return in_cell_->index;
+}
+
+bool EdgeFrame::in_csr_built() const { return in_cell_->built.load(std::memory_order_acquire); }
+
+std::uint32_t EdgeFrame::out_degree(std::uint32_t node) const { return out_csr_->degree(node); }
+std::span<const std::uint32_t> EdgeFrame::out_neighbors(std::uint32_t node) const {
+  return out_csr_->neighbors_of(node);
+}
+std::span<const std::uint32_t> EdgeFrame::out_edge_ids(std::uint32_t node) const {
+  return out_csr_->edge_ids_of(node);
+}
+std::uint32_t EdgeFrame::in_degree(std::uint32_t node) const { return in_csr().degree(node); }
+std::span<const std::uint32_t> EdgeFrame::in_neighbors(std::uint32_t node) const {
+  return in_csr().neighbors_of(node);
+}
+std::span<const std::uint32_t> EdgeFrame::in_edge_ids(std::uint32_t node) const { return in_csr().edge_ids_of(node); }
+
+std::string_view EdgeFrame::edge_type_at(std::uint32_t row) const {
+  QV_CHECK(row < num_rows(), "edge row must lie within the table");
+  return types_->types->GetView(row);
+}
+
+std::vector<std::string_view> EdgeFrame::edge_types() const {
+  std::vector<std::string_view> names;
+  names.reserve(types_->slot_of.size());
+  for (const auto& [name, slot] : types_->slot_of) names.push_back(name);
+  return names;
+}
+
+std::span<const std::uint32_t> EdgeFrame::rows_of_type(std::string_view type) const {
+  const auto it = types_->slot_of.find(type);
+  if (it == types_->slot_of.end()) return {};
+  const std::uint32_t begin = types_->offsets[it->second];
+  return std::span(types_->rows).subspan(begin, types_->offsets[it->second + 1] - begin);
+}
+
+std::shared_ptr<arrow::Array> EdgeFrame::column(std::string_view name) const { return first_column(*batch_, name); }
+
+std::vector<std::string_view> EdgeFrame::column_names() const { return field_names(*batch_->schema()); }
+
+}  // namespace quivel

@@ -1,0 +1,141 @@
+#include "core/node_frame.h"
+
+#include <array>
+
+#include <arrow/array/array_binary.h>
+#include <arrow/array/array_nested.h>
+#include <arrow/record_batch.h>
+#include <arrow/type.h>
+
+#include "core/id_index.h"
+#include "core/result.h"
+#include "core/table_shape.h"
+#include "core/type_name.h"
+
+namespace quivel {
+namespace {
+
+constexpr std::array<std::string_view, 2> kReservedNames = {"_id", "_label"};
+
+WNError wrong_type(std::string_view column, std::string_view expected, std::string actual) {
+  return WNError::ReservedColumnType{std::string(column), std::string(expected), std::move(actual)};
+}
+
+struct IdAtRow {
+  const arrow::StringArray* ids;
+  std::string_view operator()(std::uint32_t row) const { return ids->GetView(row); }
+};
+
+// Declared types first, so a wrongly typed `_label` is reported before nulls in `_id`.
+Result<void> check_declared_types(const arrow::Schema& schema) {
+  const auto id_index = first_field_index(schema, "_id");
+  if (!id_index) return WNError(WNError::MissingReservedColumn{"_id"});
+  const auto label_index = first_field_index(schema, "_label");
+  if (!label_index) return WNError(WNError::MissingReservedColumn{"_label"});
+
+  const arrow::DataType& id_type = *schema.field(*id_index)->type();
+  if (id_type.id() != arrow::Type::STRING) return wrong_type("_id", "Utf8", type_name(id_type));
+
+  const arrow::DataType& label_type = *schema.field(*label_index)->type();
+  if (label_type.id() != arrow::Type::LIST ||
+      static_cast<const arrow::ListType&>(label_type).value_type()->id() != arrow::Type::STRING) {
+    return wrong_type("_label", "List<Utf8>", type_name(label_type));
+  }
+  return {};
+}
+
+// The arrays may disagree with their declared types when a batch was assembled without
+// validation, so the kinds are checked again here.
+Result<void> check_label_array(const std::shared_ptr<arrow::Array>& column) {
+  const auto labels = std::dynamic_pointer_cast<arrow::ListArray>(column);
+  if (!labels) return wrong_type("_label", "List<Utf8>", "non-List array");
+  if (labels->null_count() > 0) return wrong_type("_label", "non-null List<Utf8>", "List<Utf8> with nulls");
+  const auto& items = labels->values();
+  if (!std::dynamic_pointer_cast<arrow::StringArray>(items)) {
+    return wrong_type("_label", "List<Utf8>", type_name(*items->type()));
+  }
+  if (items->null_count() > 0) {
+    return wrong_type("_label", "List<Utf8> with non-null child values", "List<Utf8> with null child values");
+  }
+  return {};
+}
+
+}  // namespace
+
+struct NodeFrame::IdIndexData {
+  explicit IdIndexData(std::shared_ptr<arrow::StringArray> id_array)
+      : ids(std::move(id_array)), rows(IdAtRow{ids.get()}, static_cast<std::size_t>(ids->length())) {}
+
+  std::shared_ptr<arrow::StringArray> ids;  // keeps the texts the index reads alive
+  IdIndex<IdAtRow> rows;
+};
+
+Result<std::shared_ptr<arrow::StringArray>> id_string_array(const arrow::RecordBatch& batch) {
+  const auto column = first_column(batch, "_id");
+  if (!column) return WNError(WNError::MissingReservedColumn{"_id"});
+  auto ids = std::dynamic_pointer_cast<arrow::StringArray>(column);
+  if (!ids) return wrong_type("_id", "Utf8", "non-Utf8 array");
+  return ids;
+}
+
+NodeFrame::NodeFrame(std::shared_ptr<arrow::RecordBatch> batch, std::shared_ptr<const IdIndexData> index)
+    : batch_(std::move(batch)), index_(std::move(index)) {}
+
+Result<NodeFrame> NodeFrame::from_record_batch(std::shared_ptr<arrow::RecordBatch> batch) {
+  QV_TRY(check_declared_types(*batch->schema()));
+  QV_ASSIGN_OR_RETURN(auto ids, id_string_array(*batch));
+  if (ids->null_count() > 0) return wrong_type("_id", "non-null Utf8", "Utf8 with nulls");
+  QV_TRY(check_label_array(first_column(*batch, "_label")));
+  QV_TRY(check_user_column_names(*batch->schema(), kReservedNames));
+  QV_TRY(check_row_limit(*batch, "node table"));
+
+  auto index = std::make_shared<IdIndexData>(std::move(ids));
+  const auto rows = static_cast<std::uint32_t>(batch->num_rows());
+  for (std::uint32_t row = 0; row < rows; ++row) {
+    if (!index->rows.insert(row)) return WNError(WNError::DuplicateNodeId{std::string(index->ids->GetView(row))});
+  }
+  return NodeFrame(std::move(batch), std::move(index));
+}
+
+NodeFrame NodeFrame::from_valid_batch(std::shared_ptr<arrow::RecordBatch> batch) {
+  const auto column = first_column(*batch, "_id");
+  QV_CHECK(column != nullptr, "_id column must exist in a validated batch");
+  auto ids = std::dynamic_pointer_cast<arrow::StringArray>(column);
+  QV_CHECK(ids != nullptr, "_id column must be Utf8");
+  QV_CHECK(ids->null_count() == 0, "_id values are non-null in a validated batch");
+  QV_CHECK(batch->num_rows() <= kMaxTableRows, "a validated node table fits 32-bit row positions");
+
+  auto index = std::make_shared<IdIndexData>(std::move(ids));
+  const auto rows = static_cast<std::uint32_t>(batch->num_rows());
+  for (std::uint32_t row = 0; row < rows; ++row) index->rows.assign(row);
+  return NodeFrame(std::move(batch), std::move(index));
+}
+
+const std::shared_ptr<arrow::Schema>& NodeFrame::schema() const { return batch_->schema(); }
+
+std::uint32_t NodeFrame::num_rows() const { return static_cast<std::uint32_t>(batch_->num_rows()); }
+
+std::optional<std::uint32_t> NodeFrame::row_index(std::string_view id) const { return index_->rows.find(id); }
+
+std::shared_ptr<arrow::RecordBatch> NodeFrame::row(std::string_view id) const {
+  const auto position = row_index(id);
+  return position ? batch_->Slice(*position, 1) : nullptr;
+}
+
+NodeFrame NodeFrame::slice(std::uint32_t offset, std::uint32_t length) const {
+  QV_CHECK(std::uint64_t{offset} + length <= num_rows(), "node table slice must lie within the table");
+  return from_valid_batch(batch_->Slice(offset, length));
+}
+
+std::shared_ptr<arrow::Array> NodeFrame::column(std::string_view name) const { return first_column(*batch_, name); }
+
+std::vector<std::string_view> NodeFrame::column_names() const { return field_names(*batch_->schema()); }
+
+const std::shared_ptr<arrow::StringArray>& NodeFrame::id_column() const { return index_->ids; }
+
+std::string_view NodeFrame::id_at(std::uint32_t row) const {
+  QV_CHECK(row < num_rows(), "node row must lie within the table");
+  return index_->ids->GetView(row);
+}
+
+}  // namespace quivel

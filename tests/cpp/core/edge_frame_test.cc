@@ -1,0 +1,315 @@
+#include "core/edge_frame.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <barrier>
+#include <random>
+#include <thread>
+
+#include <arrow/array/array_binary.h>
+#include <arrow/array/array_dict.h>
+#include <arrow/record_batch.h>
+#include <arrow/util/key_value_metadata.h>
+#include <oneapi/tbb/parallel_for.h>
+
+#include "core/frame_batches.h"
+#include "core/result.h"
+
+namespace quivel {
+namespace {
+
+using testing::batch;
+using testing::codes;
+using testing::edge_batch;
+using testing::json;
+using testing::texts;
+using Lists = std::vector<std::uint32_t>;
+
+Lists list(std::span<const std::uint32_t> view) { return Lists(view.begin(), view.end()); }
+
+struct ValidationCase {
+  std::string name;
+  std::shared_ptr<arrow::RecordBatch> batch;
+  std::string message;
+};
+
+std::vector<ValidationCase> validation_cases() {
+  using testing::Column;
+  const auto src = texts(R"(["a", "b"])");
+  const auto dst = texts(R"(["b", "c"])");
+  const auto type = texts(R"(["t", "t"])");
+  const auto direction = codes("[0, 1]");
+  const auto nulls = texts(R"(["a", null])");
+  const auto edges = [&](std::vector<Column> changed) {
+    std::vector<Column> columns{{"_src", src}, {"_dst", dst}, {"_type", type}, {"_direction", direction}};
+    for (auto& column : changed) {
+      const auto same_name = [&](const Column& c) { return c.name == column.name; };
+      const auto it = std::find_if(columns.begin(), columns.end(), same_name);
+      if (it == columns.end()) {
+        columns.push_back(std::move(column));
+      } else if (!column.array) {
+        columns.erase(it);
+      } else {
+        *it = std::move(column);
+      }
+    }
+    return batch(std::move(columns));
+  };
+  const auto wrong = [](std::string column, std::string expected, std::string actual) {
+    return "reserved column has wrong type: " + column + ", expected " + expected + ", got " + actual;
+  };
+  return {
+      {"MissingSrc", edges({{"_src", nullptr}}), "missing reserved column: _src"},
+      {"MissingDstBeforeType", edges({{"_dst", nullptr}, {"_type", nullptr}}), "missing reserved column: _dst"},
+      {"MissingDirection", edges({{"_direction", nullptr}}), "missing reserved column: _direction"},
+      {"MissingBeforeWrongType", edges({{"_src", json(arrow::int64(), "[1, 2]")}, {"_direction", nullptr}}),
+       "missing reserved column: _direction"},
+      {"SrcLargeUtf8", edges({{"_src", json(arrow::large_utf8(), R"(["a", "b"])")}}),
+       wrong("_src", "Utf8", "LargeUtf8")},
+      {"TypeDictionary",
+       edges({{"_type", arrow::DictionaryArray::FromArrays(json(arrow::int32(), "[0, 0]"), texts(R"(["t"])"))
+                            .ValueOrDie()}}),
+       wrong("_type", "Utf8", "Dictionary(Int32, Utf8)")},
+      {"DirectionTypeBeforeSrcNulls", edges({{"_src", nulls}, {"_direction", json(arrow::int16(), "[0, 1]")}}),
+       wrong("_direction", "Int8", "Int16")},
+      {"SrcArrayDisagreesWithField", edges({{"_src", json(arrow::int64(), "[1, 2]"), arrow::utf8()}}),
+       wrong("_src", "Utf8", "non-Utf8")},
+      {"SrcNulls", edges({{"_src", nulls}}), wrong("_src", "non-null Utf8", "Utf8 with nulls")},
+      {"ColumnByColumn", edges({{"_type", nulls}, {"_dst", json(arrow::int64(), "[1, 2]"), arrow::utf8()}}),
+       wrong("_dst", "Utf8", "non-Utf8")},
+      {"TypeNullsBeforeDirectionValues", edges({{"_type", nulls}, {"_direction", codes("[9, 0]")}}),
+       wrong("_type", "non-null Utf8", "Utf8 with nulls")},
+      {"DirectionArrayDisagreesWithField", edges({{"_direction", json(arrow::int16(), "[0, 1]"), arrow::int8()}}),
+       wrong("_direction", "Int8", "non-Int8")},
+      {"DirectionNullBeforeValue", edges({{"_direction", codes("[null, 7]")}}),
+       wrong("_direction", "non-null Int8", "Int8 with nulls")},
+      {"DirectionMinusOne", edges({{"_direction", codes("[3, -1]")}}), "invalid direction value: -1"},
+      {"DirectionFour", edges({{"_direction", codes("[4, 0]")}}), "invalid direction value: 4"},
+      {"FirstBadDirectionInRowOrder", edges({{"_direction", codes("[127, -128]")}}), "invalid direction value: 127"},
+      {"UnderscoreWeight", edges({{"weight", src}, {"_weight", src}}),
+       "reserved column name is not allowed for user data: _weight"},
+      {"NodeReservedName", edges({{"_id", src}}), "reserved column name is not allowed for user data: _id"},
+      {"LoneUnderscore", edges({{"_", src}, {"_label", src}}), "reserved column name is not allowed for user data: _"},
+      {"ContentsBeforeNames", edges({{"_x", src}, {"_dst", nulls}}), wrong("_dst", "non-null Utf8", "Utf8 with nulls")},
+  };
+}
+
+class EdgeFrameValidation : public ::testing::TestWithParam<ValidationCase> {};
+
+TEST_P(EdgeFrameValidation, ReportsFirstFailure) {
+  const auto frame = EdgeFrame::from_record_batch(GetParam().batch);
+  ASSERT_FALSE(frame.ok());
+  EXPECT_EQ(frame.error().message(), GetParam().message);
+}
+
+INSTANTIATE_TEST_SUITE_P(Core, EdgeFrameValidation, ::testing::ValuesIn(validation_cases()),
+                         [](const auto& info) { return info.param.name; });
+
+TEST(EdgeFrame, AcceptsEveryDirectionAndUserNames) {
+  const auto texts4 = texts(R"(["a", "b", "c", "d"])");
+  const auto frame = EdgeFrame::from_record_batch(batch({{"weight", texts4},
+                                                         {"_direction", codes("[0, 1, 2, 3]")},
+                                                         {"_dst", texts4},
+                                                         {"weight_", texts4},
+                                                         {"_type", texts4},
+                                                         {"", texts4},
+                                                         {"_src", texts4}}));
+  ASSERT_TRUE(frame.ok()) << frame.error().message();
+  EXPECT_EQ(frame->column_names(),
+            (std::vector<std::string_view>{"weight", "_direction", "_dst", "weight_", "_type", "", "_src"}));
+  EXPECT_EQ(frame->column("weight"), frame->batch()->column(0));
+  EXPECT_EQ(frame->column("Weight"), nullptr);
+}
+
+TEST(EdgeFrame, ZeroRowsIndexNothing) {
+  const auto frame = EdgeFrame::from_record_batch(edge_batch({}));
+  ASSERT_TRUE(frame.ok()) << frame.error().message();
+  EXPECT_EQ(frame->node_count(), 0u);
+  EXPECT_EQ(list(frame->out_csr().offsets()), (Lists{0}));
+  EXPECT_TRUE(frame->edge_types().empty());
+  EXPECT_EQ(frame->in_degree(0), 0u);
+}
+
+TEST(EdgeFrame, NumbersEndpointsByFirstAppearanceSourceFirst) {
+  const EdgeFrame frame = EdgeFrame::from_valid_batch(edge_batch({{"a", "b"}, {"c", "a"}, {"b", "d"}}));
+  EXPECT_EQ(frame.node_count(), 4u);
+  const std::vector<std::string> ids = {"a", "b", "c", "d"};
+  for (std::uint32_t local = 0; local < ids.size(); ++local) {
+    EXPECT_EQ(frame.node_row_idx(ids[local]), local);
+    EXPECT_EQ(frame.node_id_at(local), ids[local]);
+  }
+  EXPECT_EQ(frame.node_row_idx("z"), std::nullopt);
+  EXPECT_THROW((void)frame.node_id_at(4), InternalFault);
+}
+
+TEST(EdgeFrame, AdjacencyInCsrOrder) {
+  // x = 0, y = 1; rows: x->y, x->y, y->x, x->x.
+  const EdgeFrame frame = EdgeFrame::from_valid_batch(edge_batch({{"x", "y"}, {"x", "y"}, {"y", "x"}, {"x", "x"}}));
+  EXPECT_EQ(frame.out_degree(0), 3u);
+  EXPECT_EQ(list(frame.out_neighbors(0)), (Lists{0, 1, 1}));
+  EXPECT_EQ(list(frame.out_edge_ids(0)), (Lists{3, 0, 1}));
+  EXPECT_EQ(list(frame.out_neighbors(1)), (Lists{0}));
+  EXPECT_EQ(list(frame.out_edge_ids(1)), (Lists{2}));
+
+  EXPECT_FALSE(frame.in_csr_built());
+  EXPECT_EQ(frame.in_degree(0), 2u);
+  EXPECT_TRUE(frame.in_csr_built());
+  EXPECT_EQ(list(frame.in_neighbors(0)), (Lists{0, 1}));
+  EXPECT_EQ(list(frame.in_edge_ids(0)), (Lists{3, 2}));
+  EXPECT_EQ(list(frame.in_neighbors(1)), (Lists{0, 0}));
+  EXPECT_EQ(list(frame.in_edge_ids(1)), (Lists{0, 1}));
+
+  EXPECT_EQ(frame.out_degree(2), 0u);
+  EXPECT_TRUE(frame.out_neighbors(2).empty());
+  EXPECT_TRUE(frame.out_edge_ids(2).empty());
+  EXPECT_EQ(frame.in_degree(2), 0u);
+  EXPECT_TRUE(frame.in_neighbors(2).empty());
+  EXPECT_TRUE(frame.in_edge_ids(2).empty());
+}
+
+TEST(EdgeFrame, IncomingQueryOutOfRangeStillBuildsIndex) {
+  const EdgeFrame frame = EdgeFrame::from_valid_batch(edge_batch({{"a", "b"}}));
+  EXPECT_TRUE(frame.in_neighbors(99).empty());
+  EXPECT_TRUE(frame.in_csr_built());
+}
+
+TEST(EdgeFrame, TypeIndexListsRowsAscending) {
+  const EdgeFrame frame = EdgeFrame::from_valid_batch(batch({{"_src", texts(R"(["a", "b", "c"])")},
+                                                              {"_dst", texts(R"(["b", "c", "a"])")},
+                                                              {"_type", texts(R"(["x", "y", "x"])")},
+                                                              {"_direction", codes("[0, 0, 0]")}}));
+  EXPECT_EQ(list(frame.rows_of_type("x")), (Lists{0, 2}));
+  EXPECT_EQ(list(frame.rows_of_type("y")), (Lists{1}));
+  EXPECT_TRUE(frame.rows_of_type("z").empty());
+  auto types = frame.edge_types();
+  std::sort(types.begin(), types.end());
+  EXPECT_EQ(types, (std::vector<std::string_view>{"x", "y"}));
+  EXPECT_EQ(frame.edge_type_at(1), "y");
+  EXPECT_THROW((void)frame.edge_type_at(3), InternalFault);
+}
+
+TEST(EdgeFrame, EmptyKeepsSchemaExactly) {
+  const auto schema = arrow::schema({arrow::field("_src", arrow::utf8()), arrow::field("_dst", arrow::utf8()),
+                                     arrow::field("_type", arrow::utf8()), arrow::field("_direction", arrow::int8()),
+                                     arrow::field("weight", arrow::float64())},
+                                    arrow::key_value_metadata({"origin"}, {"test"}));
+  const auto frame = EdgeFrame::empty(schema);
+  ASSERT_TRUE(frame.ok()) << frame.error().message();
+  EXPECT_TRUE(frame->schema()->Equals(*schema, /*check_metadata=*/true));
+  EXPECT_EQ(frame->column_names(), (std::vector<std::string_view>{"_src", "_dst", "_type", "_direction", "weight"}));
+  EXPECT_EQ(frame->num_rows(), 0u);
+  EXPECT_EQ(frame->node_count(), 0u);
+  EXPECT_EQ(list(frame->out_csr().offsets()), (Lists{0}));
+  EXPECT_TRUE(frame->edge_types().empty());
+  EXPECT_FALSE(frame->in_csr_built());
+  EXPECT_EQ(frame->in_degree(0), 0u);
+
+  const auto unvalidated = EdgeFrame::empty(arrow::schema({arrow::field("n", arrow::int64())}));
+  ASSERT_TRUE(unvalidated.ok());
+  EXPECT_EQ(unvalidated->node_row_idx("a"), std::nullopt);
+}
+
+TEST(EdgeFrame, CloneSharesTablesButBuildsItsOwnIncomingIndex) {
+  const EdgeFrame frame = EdgeFrame::from_valid_batch(edge_batch({{"a", "b"}, {"b", "a"}}));
+  EXPECT_EQ(frame.in_degree(0), 1u);
+  const EdgeFrame copy = frame.clone();
+  EXPECT_EQ(copy.batch(), frame.batch());
+  EXPECT_EQ(copy.shared_out_csr(), frame.shared_out_csr());
+  EXPECT_EQ(copy.node_row_idx("b"), 1u);
+  EXPECT_FALSE(copy.in_csr_built());
+  EXPECT_EQ(copy.in_degree(0), 1u);
+  EXPECT_TRUE(copy.in_csr_built());
+  EXPECT_TRUE(frame.in_csr_built());
+  EXPECT_NE(&copy.in_csr(), &frame.in_csr());
+}
+
+TEST(EdgeFrame, TrustedBatchWithoutTextColumnIsInternalFault) {
+  try {
+    (void)EdgeFrame::from_valid_batch(batch({{"_src", texts(R"(["a"])")}, {"_dst", texts(R"(["b"])")}}));
+    FAIL() << "expected an internal fault";
+  } catch (const InternalFault& fault) {
+    EXPECT_STREQ(fault.what(), "validated edge table has a Utf8 _type column");
+  }
+}
+
+// A random multigraph with self-loops, its ids numbered by the frame.
+EdgeFrame random_frame(std::uint32_t id_count, std::size_t edge_count) {
+  std::mt19937 random(11);
+  std::uniform_int_distribution<std::uint32_t> id(0, id_count - 1);
+  std::vector<std::pair<std::string, std::string>> edges(edge_count);
+  for (auto& [src, dst] : edges) {
+    src = std::to_string(id(random));
+    dst = std::to_string(id(random));
+  }
+  return EdgeFrame::from_valid_batch(edge_batch(edges));
+}
+
+// The incoming lists of every node by definition: rows whose `_dst` is the node, as (local
+// source, row) pairs in ascending order.
+std::vector<std::vector<std::pair<std::uint32_t, std::uint32_t>>> incoming_by_rows(const EdgeFrame& frame) {
+  const auto src = std::static_pointer_cast<arrow::StringArray>(frame.column("_src"));
+  const auto dst = std::static_pointer_cast<arrow::StringArray>(frame.column("_dst"));
+  std::vector<std::vector<std::pair<std::uint32_t, std::uint32_t>>> incoming(frame.node_count());
+  for (std::uint32_t row = 0; row < frame.num_rows(); ++row) {
+    incoming[*frame.node_row_idx(dst->GetView(row))].emplace_back(*frame.node_row_idx(src->GetView(row)), row);
+  }
+  for (auto& pairs : incoming) std::sort(pairs.begin(), pairs.end());
+  return incoming;
+}
+
+bool incoming_matches(const EdgeFrame& frame, std::uint32_t node,
+                      const std::vector<std::pair<std::uint32_t, std::uint32_t>>& expected) {
+  const auto neighbors = frame.in_neighbors(node);
+  const auto edge_ids = frame.in_edge_ids(node);
+  if (neighbors.size() != expected.size() || edge_ids.size() != expected.size()) return false;
+  for (std::size_t k = 0; k < expected.size(); ++k) {
+    if (neighbors[k] != expected[k].first || edge_ids[k] != expected[k].second) return false;
+  }
+  return true;
+}
+
+// Large enough that the incoming sort runs as pool tasks while other pool tasks wait for it.
+TEST(EdgeFrame, IncomingIndexBuiltOnceUnderConcurrentFirstUseFromPoolTasks) {
+  const EdgeFrame frame = random_frame(3000, 200000);
+  const auto expected = incoming_by_rows(frame);
+  std::atomic<int> mismatches{0};
+  std::atomic<const CsrIndex*> seen{nullptr};
+  std::atomic<int> distinct_indexes{0};
+  tbb::parallel_for(std::uint32_t{0}, frame.node_count(), [&](std::uint32_t node) {
+    const CsrIndex* index = &frame.in_csr();
+    const CsrIndex* none = nullptr;
+    if (!seen.compare_exchange_strong(none, index) && none != index) ++distinct_indexes;
+    if (!incoming_matches(frame, node, expected[node])) ++mismatches;
+  });
+  EXPECT_EQ(mismatches.load(), 0);
+  EXPECT_EQ(distinct_indexes.load(), 0);
+}
+
+TEST(EdgeFrame, IncomingIndexBuiltOnceUnderConcurrentFirstUseFromThreads) {
+  const EdgeFrame frame = random_frame(500, 100000);
+  const auto expected = incoming_by_rows(frame);
+  constexpr int kThreads = 16;
+  std::barrier start(kThreads);
+  std::vector<const CsrIndex*> indexes(kThreads);
+  std::vector<int> mismatches(kThreads, 0);
+  std::vector<std::thread> threads;
+  for (int thread = 0; thread < kThreads; ++thread) {
+    threads.emplace_back([&, thread] {
+      start.arrive_and_wait();
+      indexes[thread] = &frame.in_csr();
+      for (std::uint32_t node = thread; node < frame.node_count(); node += kThreads) {
+        if (!incoming_matches(frame, node, expected[node])) ++mismatches[thread];
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  for (int thread = 0; thread < kThreads; ++thread) {
+    EXPECT_EQ(indexes[thread], indexes[0]);
+    EXPECT_EQ(mismatches[thread], 0);
+  }
+}
+
+}  // namespace
+}  // namespace quivel
