@@ -1,0 +1,70 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <variant>
+
+#include "core/alternative_of.h"
+#include "core/query/expr.h"
+
+namespace quivel {
+
+/// A neighbour aggregation. Alternatives in their fixed order: count, sum, mean, list, first,
+/// last, alias. An `Alias` may wrap another one: the innermost non-alias aggregation is what is
+/// computed and the outermost alias names the output column. Move-only like `Expr`.
+struct AggExpr {
+  struct Count {};
+  struct Sum {
+    Expr expr;
+  };
+  struct Mean {
+    Expr expr;
+  };
+  struct List {
+    Expr expr;
+  };
+  struct First {
+    Expr expr;
+  };
+  struct Last {
+    Expr expr;
+  };
+  struct Alias {
+    std::unique_ptr<AggExpr> expr;
+    std::string name;
+  };
+
+  using Variant = std::variant<Count, Sum, Mean, List, First, Last, Alias>;
+
+  Variant agg;
+
+  template <AlternativeOf<Variant> Alternative>
+  AggExpr(Alternative alternative) : agg(std::move(alternative)) {}
+
+  AggExpr(AggExpr&&) noexcept = default;
+  AggExpr& operator=(AggExpr&&) noexcept = default;
+  AggExpr(const AggExpr&) = delete;
+  AggExpr& operator=(const AggExpr&) = delete;
+
+  /// An independent copy, every wrapped aggregation and expression included.
+  AggExpr deep_copy() const;
+
+  /// Wraps `inner` so that its output column is called `name`.
+  static AggExpr alias(AggExpr inner, std::string name);
+
+  /// The aggregation that is computed: this one with every enclosing `Alias` removed.
+  const AggExpr& unaliased() const;
+  /// The expression the computed aggregation reads per neighbour; nullptr for `Count`.
+  const Expr* operand() const;
+
+  template <class Alternative>
+  const Alternative* get_if() const {
+    return std::get_if<Alternative>(&agg);
+  }
+};
+
+/// `Count`, `Sum { expr: <Expr> }` (likewise Mean, List, First, Last),
+/// `Alias { expr: <AggExpr>, name: "total" }`.
+void debug_append(std::string& out, const AggExpr& agg);
+
+}  // namespace quivel

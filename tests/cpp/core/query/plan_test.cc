@@ -1,0 +1,158 @@
+#include "core/query/plan.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "core/connector.h"
+#include "core/debug_text.h"
+#include "core/overloaded.h"
+#include "core/result.h"
+
+namespace quivel {
+namespace {
+
+class NamedSource final : public Connector {
+ public:
+  void append_debug_text(std::string& out) const override { out += "NamedSource"; }
+};
+
+struct HintCase {
+  std::string name;
+  PlanHint hint;
+  std::string text;
+};
+
+class PlanHintText : public ::testing::TestWithParam<HintCase> {};
+
+TEST_P(PlanHintText, PrintsDebugForm) { EXPECT_EQ(debug_string(GetParam().hint), GetParam().text); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Query, PlanHintText,
+    ::testing::Values(HintCase{"TopK", PlanHint::TopK{10}, "TopK { n: 10 }"},
+                      HintCase{"LimitAware", PlanHint::LimitAware{5}, "LimitAware { n: 5 }"},
+                      HintCase{"LimitAwareMax", PlanHint::LimitAware{18446744073709551615u},
+                               "LimitAware { n: 18446744073709551615 }"},
+                      HintCase{"ExpandFrontier", PlanHint::PartitionParallel{PartitionStrategy::ExpandFrontier},
+                               "PartitionParallel { strategy: ExpandFrontier }"},
+                      HintCase{"PatternRoots", PlanHint::PartitionParallel{PartitionStrategy::PatternRoots},
+                               "PartitionParallel { strategy: PatternRoots }"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(PlanHintText, StrategiesAreBare) {
+  EXPECT_EQ(debug_string(PartitionStrategy::ExpandFrontier), "ExpandFrontier");
+  EXPECT_EQ(debug_string(PartitionStrategy::PatternRoots), "PatternRoots");
+}
+
+std::unique_ptr<LogicalPlan> boxed(LogicalPlan plan) { return std::make_unique<LogicalPlan>(std::move(plan)); }
+
+// A chain holding every node kind once, the Scan innermost.
+LogicalPlan every_kind_plan(std::shared_ptr<const Connector> source) {
+  using P = LogicalPlan;
+  Pattern pattern =
+      Pattern::with_constraints({PatternStep{"a", "e", EdgeTypeSpec{EdgeTypeSpec::Single{"KNOWS"}}, Direction::Out, "b"}},
+                                {{"a", PatternNodeConstraint{"Person"}}}, {PatternStepConstraint{true, 1, 1}})
+          .expect("pattern");
+  LogicalPlan plan = P::Scan{std::move(source), std::vector<std::string>{"_id", "age"}, std::nullopt};
+  plan = P::Cache{boxed(std::move(plan)), "scan:k"};
+  plan = P::Hint{boxed(std::move(plan)), PlanHint::TopK{3}};
+  plan = P::FilterNodes{boxed(std::move(plan)), Expr::binary(Expr::col("age"), BinaryOp::Gt, Expr::literal(std::int64_t{30}))};
+  plan = P::FilterEdges{boxed(std::move(plan)), Expr::logical_not(Expr::col("w"))};
+  plan = P::ProjectNodes{boxed(std::move(plan)), {"name", "age"}};
+  plan = P::ProjectEdges{boxed(std::move(plan)), {}};
+  plan = P::Expand{boxed(std::move(plan)), EdgeTypeSpec{EdgeTypeSpec::Multiple{{"A", "B"}}}, 2, Direction::Both,
+                   Expr::literal(true)};
+  plan = P::Traverse{boxed(std::move(plan)), pattern.steps()};
+  plan = P::PatternMatch{boxed(std::move(plan)), std::move(pattern), Expr::pattern_col("a", "age")};
+  plan = P::AggregateNeighbors{boxed(std::move(plan)), "KNOWS", AggExpr::alias(AggExpr::Sum{Expr::col("w")}, "total")};
+  plan = P::Sort{boxed(std::move(plan)), "total", true};
+  plan = P::Limit{boxed(std::move(plan)), 7};
+  return plan;
+}
+
+// One line per node, outermost first, with every field but the input.
+std::string describe(const LogicalPlan& plan) {
+  using P = LogicalPlan;
+  std::string out;
+  for (const LogicalPlan* node = &plan; node != nullptr; node = node->input()) {
+    std::visit(Overloaded{
+                   [&](const P::Scan& scan) {
+                     out += "Scan " + debug_string(*scan.source) + " " + debug_string(scan.node_columns) + " " +
+                            debug_string(scan.edge_columns);
+                   },
+                   [&](const P::Cache& cache) { out += "Cache " + cache.key; },
+                   [&](const P::Hint& hint) { out += "Hint " + debug_string(hint.hint); },
+                   [&](const P::FilterNodes& filter) { out += "FilterNodes " + debug_string(filter.predicate); },
+                   [&](const P::FilterEdges& filter) { out += "FilterEdges " + debug_string(filter.predicate); },
+                   [&](const P::ProjectNodes& project) { out += "ProjectNodes " + debug_string(project.columns); },
+                   [&](const P::ProjectEdges& project) { out += "ProjectEdges " + debug_string(project.columns); },
+                   [&](const P::Expand& expand) {
+                     out += "Expand " + debug_string(expand.edge_type) + " " + std::to_string(expand.hops) + " " +
+                            debug_string(expand.direction) + " " + debug_string(expand.pre_filter);
+                   },
+                   [&](const P::Traverse& traverse) { out += "Traverse " + debug_string(traverse.steps); },
+                   [&](const P::PatternMatch& match) {
+                     out += "PatternMatch " + debug_string(match.pattern) + " " + debug_string(match.where);
+                   },
+                   [&](const P::AggregateNeighbors& aggregate) {
+                     out += "AggregateNeighbors " + aggregate.edge_type + " " + debug_string(aggregate.agg);
+                   },
+                   [&](const P::Sort& sort) { out += "Sort " + sort.by + " " + debug_string(sort.descending); },
+                   [&](const P::Limit& limit) { out += "Limit " + std::to_string(limit.n); },
+               },
+               node->node);
+    out += '\n';
+  }
+  return out;
+}
+
+TEST(PlanDeepCopy, CopyOfEveryKindOutlivesItsSource) {
+  const auto source = std::make_shared<const NamedSource>();
+  std::optional<LogicalPlan> plan = every_kind_plan(source);
+  const std::string text = describe(*plan);
+  ASSERT_EQ(std::count(text.begin(), text.end(), '\n'), 13);
+  EXPECT_EQ(source.use_count(), 2);
+
+  const LogicalPlan copy = plan->deep_copy();
+  EXPECT_EQ(source.use_count(), 3);
+  const LogicalPlan second = copy.deep_copy();
+  EXPECT_EQ(source.use_count(), 4);
+
+  plan.reset();
+  EXPECT_EQ(source.use_count(), 3);
+  EXPECT_EQ(describe(copy), text);
+  EXPECT_EQ(describe(second), text);
+
+  const LogicalPlan* scan = &copy;
+  while (scan->input() != nullptr) scan = scan->input();
+  EXPECT_EQ(scan->get_if<LogicalPlan::Scan>()->source.get(), source.get());
+}
+
+TEST(PlanDeepCopy, ScanColumnListsAreIndependent) {
+  const LogicalPlan plan = LogicalPlan::Scan{std::make_shared<NamedSource>(), std::vector<std::string>{"a"}, std::nullopt};
+  LogicalPlan copy = plan.deep_copy();
+  auto* scan = copy.get_if<LogicalPlan::Scan>();
+  scan->node_columns->push_back("b");
+  scan->edge_columns = std::vector<std::string>{"w"};
+  const auto* original = plan.get_if<LogicalPlan::Scan>();
+  EXPECT_EQ(original->node_columns, std::vector<std::string>{"a"});
+  EXPECT_EQ(original->edge_columns, std::nullopt);
+}
+
+TEST(PlanInput, ScanHasNoneAndWrappersExposeTheirSlot) {
+  LogicalPlan plan = LogicalPlan::Limit{
+      boxed(LogicalPlan::Scan{std::make_shared<NamedSource>(), std::nullopt, std::nullopt}), 3};
+  const LogicalPlan* scan = plan.input();
+  ASSERT_NE(scan, nullptr);
+  EXPECT_EQ(scan->input(), nullptr);
+  EXPECT_EQ(const_cast<LogicalPlan*>(scan)->mutable_input(), nullptr);
+
+  // A rewrite replaces the input through its slot, keeping the node's own fields.
+  std::unique_ptr<LogicalPlan>* slot = plan.mutable_input();
+  ASSERT_NE(slot, nullptr);
+  *slot = boxed(LogicalPlan::Sort{std::move(*slot), "age", false});
+  EXPECT_EQ(describe(plan), "Limit 3\nSort age false\nScan NamedSource None None\n");
+}
+
+}  // namespace
+}  // namespace quivel
