@@ -1,0 +1,9 @@
+#pragma once
+
+namespace quivel::lazy {
+
+struct Value;
+class CellReader;
+class RowContext;
+
+}  // namespace quivel::lazy
