@@ -3,3 +3,28 @@
 import quivel
 
 print(f"quivel {quivel.__version__}")
+
+# A graph from two dicts of column lists: column types are inferred from the values.
+g = quivel.graph(
+    nodes={
+        "_id": ["alice", "bob", "carol", "dave"],
+        "_label": [["Person"], ["Person"], ["Person", "Admin"], ["Person"]],
+        "age": [34, 29, 41, None],
+    },
+    edges={
+        "_src": ["alice", "alice", "bob", "carol"],
+        "_dst": ["bob", "carol", "carol", "alice"],
+        "_type": ["knows", "knows", "follows", "knows"],
+        "_direction": [0, 0, 0, 2],
+        "since": [2019, 2021, 2020, 2018],
+    },
+)
+print(f"{g.node_count()} nodes, {g.edge_count()} edges, density {g.density():.3f}")
+print(f"node columns: {g.nodes().column_names()}")
+print(f"edge types:   {sorted(g.edges().edge_types())}")
+
+# The tables are Arrow record batches: hand them to pyarrow and back without copying.
+nodes = g.nodes().to_arrow()
+print(nodes.schema)
+again = quivel.Weftnet.from_frames(quivel.NodeFrame.from_arrow(nodes), quivel.EdgeFrame.from_arrow(g.edges().to_arrow()))
+print(f"rebuilt from Arrow: {again.node_count()} nodes, {again.edge_count()} edges")

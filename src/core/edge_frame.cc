@@ -1,6 +1,9 @@
 #include "core/edge_frame.h"
 
+#include <algorithm>
 #include <array>
+#include <functional>
+#include <string>
 #include <atomic>
 
 #include <absl/container/flat_hash_map.h>
@@ -8,15 +11,15 @@
 #include <arrow/array/array_primitive.h>
 #include <arrow/record_batch.h>
 #include <arrow/type.h>
-#include <oneapi/tbb/blocked_range.h>
 #include <oneapi/tbb/collaborative_call_once.h>
-#include <oneapi/tbb/parallel_for.h>
 
 #include "core/csr_index.h"
 #include "core/id_index.h"
 #include "core/result.h"
+#include "core/table_ops.h"
 #include "core/table_shape.h"
 #include "core/type_name.h"
+#include "core/weftnet.h"
 
 namespace quivel {
 namespace {
@@ -94,6 +97,10 @@ struct EdgeFrame::EndpointIndex {
   std::shared_ptr<arrow::StringArray> src, dst;
   std::vector<std::string_view> ids;  // id by local index
   IdIndex<IdAtLocal> locals;
+  // The endpoints of every row as local indices. Kept (8 bytes an edge) because every derived
+  // table and the incoming index start from them, and reading them back out of the outgoing
+  // index scatters over the whole table.
+  EndpointLocals by_row;
 };
 
 // Rows grouped by type in one list, like a CSR keyed by a type's slot.
@@ -175,8 +182,9 @@ EdgeFrame EdgeFrame::from_valid_batch(std::shared_ptr<arrow::RecordBatch> batch)
   const auto rows = static_cast<std::uint32_t>(batch->num_rows());
 
   auto endpoints = std::make_shared<EndpointIndex>(src, dst);
-  std::vector<std::uint32_t> src_locals(rows);
-  std::vector<std::uint32_t> dst_locals(rows);
+  auto& [src_locals, dst_locals] = endpoints->by_row;
+  src_locals.resize(rows);
+  dst_locals.resize(rows);
   for (std::uint32_t row = 0; row < rows; ++row) {
     // Lookups are bound by memory latency; asking for later rows' slots early overlaps the misses.
     if (row + kPrefetchRows < rows) {
@@ -222,26 +230,14 @@ const CsrIndex& EdgeFrame::in_csr() const {
   // A collaborative once-cell: callers that arrive while the index is being built join the
   // pool work of the parallel sort instead of blocking a worker, so pool tasks cannot deadlock.
   tbb::collaborative_call_once(in_cell_->once, [this] {
-    // The outgoing index already holds every edge as local indices, so no id is hashed again.
-    const CsrIndex& out = *out_csr_;
-    std::vector<std::uint32_t> src_locals(out.edge_count());
-    std::vector<std::uint32_t> dst_locals(out.edge_count());
-    // Every edge id occurs once, so the tasks write disjoint entries.
-    tbb::parallel_for(tbb::blocked_range<std::uint32_t>(0, out.node_count()), [&](const auto& nodes) {
-      for (std::uint32_t node = nodes.begin(); node < nodes.end(); ++node) {
-        const auto neighbors = out.neighbors_of(node);
-        const auto edge_ids = out.edge_ids_of(node);
-        for (std::size_t k = 0; k < neighbors.size(); ++k) {
-          src_locals[edge_ids[k]] = node;
-          dst_locals[edge_ids[k]] = neighbors[k];
-        }
-      }
-    });
-    in_cell_->index = CsrIndex::build_reverse(src_locals, dst_locals, node_count());
+    // The numbering kept every edge's endpoints as local indices, so no id is hashed again.
+    in_cell_->index = CsrIndex::build_reverse(endpoints_->by_row.src, endpoints_->by_row.dst, node_count());
     in_cell_->built.store(true, std::memory_order_release);
   });
   return in_cell_->index;
 }
+
+const EdgeFrame::EndpointLocals& EdgeFrame::endpoint_locals() const { return endpoints_->by_row; }
 
 bool EdgeFrame::in_csr_built() const { return in_cell_->built.load(std::memory_order_acquire); }
 
@@ -280,5 +276,117 @@ std::span<const std::uint32_t> EdgeFrame::rows_of_type(std::string_view type) co
 std::shared_ptr<arrow::Array> EdgeFrame::column(std::string_view name) const { return first_column(*batch_, name); }
 
 std::vector<std::string_view> EdgeFrame::column_names() const { return field_names(*batch_->schema()); }
+
+Result<EdgeFrame> EdgeFrame::filter(const arrow::BooleanArray& mask) const {
+  QV_ASSIGN_OR_RETURN(const auto rows, kept_rows(*batch_, mask));
+  return keep_rows(rows);
+}
+
+Result<EdgeFrame> EdgeFrame::filter_by_type(std::string_view type) const { return keep_rows(rows_of_type(type)); }
+
+Result<EdgeFrame> EdgeFrame::filter_by_types(std::span<const std::string> types) const {
+  std::vector<bool> kept(num_rows(), false);
+  for (const auto& type : types) {
+    for (const std::uint32_t row : rows_of_type(type)) kept[row] = true;
+  }
+  std::vector<std::uint32_t> rows;
+  for (std::uint32_t row = 0; row < num_rows(); ++row) {
+    if (kept[row]) rows.push_back(row);
+  }
+  return keep_rows(rows);
+}
+
+Result<EdgeFrame> EdgeFrame::keep_rows(std::span<const std::uint32_t> rows) const {
+  QV_CHECK(rows.empty() || rows.back() < num_rows(), "kept edge rows lie within the table");
+  const EndpointLocals& all = endpoint_locals();
+  EndpointLocals kept{std::vector<std::uint32_t>(rows.size()), std::vector<std::uint32_t>(rows.size())};
+  for (std::size_t position = 0; position < rows.size(); ++position) {
+    kept.src[position] = all.src[rows[position]];
+    kept.dst[position] = all.dst[rows[position]];
+  }
+  return keep_rows(rows, kept);
+}
+
+Result<EdgeFrame> EdgeFrame::keep_rows(std::span<const std::uint32_t> rows, const EndpointLocals& locals) const {
+  QV_CHECK(std::adjacent_find(rows.begin(), rows.end(), std::greater_equal<>()) == rows.end(),
+           "kept edge rows are ascending and distinct");
+  QV_CHECK(rows.empty() || rows.back() < num_rows(), "kept edge rows lie within the table");
+  QV_CHECK(locals.src.size() == rows.size() && locals.dst.size() == rows.size(),
+           "endpoint locals are given for every kept edge row");
+  QV_ASSIGN_OR_RETURN(auto batch, take_batch(*batch_, rows));
+  const Part part{this, locals.src, locals.dst};
+  return index_parts(std::move(batch), std::span(&part, 1));
+}
+
+EdgeFrame EdgeFrame::index_parts(std::shared_ptr<arrow::RecordBatch> batch, std::span<const Part> parts) {
+  auto src = valid_text_column(*batch, "_src", "validated edge table has a Utf8 _src column");
+  auto dst = valid_text_column(*batch, "_dst", "validated edge table has a Utf8 _dst column");
+  auto types = valid_text_column(*batch, "_type", "validated edge table has a Utf8 _type column");
+  QV_CHECK(batch->num_rows() <= kMaxTableRows, "a validated edge table fits 32-bit row positions");
+  const auto rows = static_cast<std::uint32_t>(batch->num_rows());
+
+  // Walking the rows in order and numbering each of a part's local indices at its first sight
+  // gives the numbering by first appearance that hashing every endpoint would: only the first
+  // sight of an id within a part is looked up.
+  auto endpoints = std::make_shared<EndpointIndex>(src, dst);
+  auto& [src_locals, dst_locals] = endpoints->by_row;
+  src_locals.resize(rows);
+  dst_locals.resize(rows);
+  constexpr std::uint32_t kUnnumbered = UINT32_MAX;
+  std::uint32_t row = 0;
+  for (const Part& part : parts) {
+    std::vector<std::uint32_t> renumbered(part.frame->node_count(), kUnnumbered);
+    const auto renumber = [&](std::uint32_t old_local, const arrow::StringArray& texts) {
+      std::uint32_t& local = renumbered[old_local];
+      if (local == kUnnumbered) local = endpoints->number(texts.GetView(row));
+      return local;
+    };
+    for (std::size_t k = 0; k < part.src_locals.size(); ++k, ++row) {
+      QV_CHECK(row < rows, "the parts hold exactly the batch's rows");
+      src_locals[row] = renumber(part.src_locals[k], *src);
+      dst_locals[row] = renumber(part.dst_locals[k], *dst);
+    }
+  }
+  QV_CHECK(row == rows, "the parts hold exactly the batch's rows");
+  endpoints->ids.shrink_to_fit();
+
+  auto out_csr = std::make_shared<const CsrIndex>(
+      CsrIndex::build(src_locals, dst_locals, static_cast<std::uint32_t>(endpoints->ids.size())));
+  return EdgeFrame(std::move(batch), std::move(endpoints), std::move(out_csr),
+                   std::make_shared<const TypeIndex>(std::move(types)));
+}
+
+Result<EdgeFrame> EdgeFrame::select(std::span<const std::string> columns) const {
+  QV_ASSIGN_OR_RETURN(auto batch, select_batch(*batch_, kReservedNames, columns));
+  // The rows are unchanged, and the endpoint and type columns are the ones the indexes read.
+  return EdgeFrame(std::move(batch), endpoints_, out_csr_, types_);
+}
+
+Result<EdgeFrame> EdgeFrame::concat(std::span<const EdgeFrame* const> frames) {
+  if (frames.empty()) return WNError(WNError::InvalidConfig{"concat requires at least one frame"});
+  if (frames.size() == 1) return frames.front()->clone();
+  std::vector<std::shared_ptr<arrow::RecordBatch>> batches;
+  batches.reserve(frames.size());
+  std::uint64_t total_rows = 0;
+  for (const EdgeFrame* frame : frames) {
+    batches.push_back(frame->batch());
+    total_rows += frame->num_rows();
+  }
+  if (total_rows > static_cast<std::uint64_t>(kMaxTableRows)) {
+    return WNError(WNError::UnsupportedOperation{"edge table holds at most " + std::to_string(kMaxTableRows) + " rows"});
+  }
+  QV_ASSIGN_OR_RETURN(auto batch, concat_batches(batches, kReservedNames));
+  std::vector<Part> parts;
+  for (const EdgeFrame* frame : frames) {
+    parts.push_back(Part{frame, frame->endpoint_locals().src, frame->endpoint_locals().dst});
+  }
+  return index_parts(std::move(batch), parts);
+}
+
+EdgeFrame EdgeFrame::with_out_csr(std::shared_ptr<const CsrIndex> index) const {
+  return EdgeFrame(batch_, endpoints_, std::move(index), types_);
+}
+
+Result<Weftnet> EdgeFrame::with_nodes(NodeFrame nodes) const { return Weftnet::make(std::move(nodes), *this); }
 
 }  // namespace quivel

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -103,6 +104,62 @@ class EdgeFrame {
   /// Every column name in schema order, reserved ones included; views into the schema.
   std::vector<std::string_view> column_names() const;
 
+  // Derived tables. None changes this table. Operations that change which rows exist renumber
+  // the endpoints by first appearance in the kept rows and rebuild every index; the ones that
+  // keep the rows keep the numbering and the type index and share the outgoing index. Column
+  // data kept unchanged is shared; new column data comes from the Arrow kernels, whose failures
+  // are `IoError`. Every result starts with an unbuilt incoming index.
+
+  /// The rows whose mask entry is true (null counts as false), in row order, with this table's
+  /// schema (metadata kept). `LengthMismatch` (expected the row count, actual the mask length)
+  /// when the mask has another length.
+  Result<EdgeFrame> filter(const arrow::BooleanArray& mask) const;
+
+  /// The rows of type `type`, in row order, found through the type index; a zero-row table with
+  /// this table's schema when no row has that type.
+  Result<EdgeFrame> filter_by_type(std::string_view type) const;
+  /// The rows whose type is any of `types`, in row order (not list order); types that do not
+  /// occur and repeats are harmless, and an empty list keeps no row.
+  Result<EdgeFrame> filter_by_types(std::span<const std::string> types) const;
+
+  /// The local indices of the endpoints of some edge rows, row by row.
+  struct EndpointLocals {
+    std::vector<std::uint32_t> src, dst;
+  };
+  /// The endpoints of every row as local indices (8 bytes an edge, kept with the numbering).
+  const EndpointLocals& endpoint_locals() const;
+
+  /// The rows at `rows`, which must be ascending, distinct and below `num_rows()` (an internal
+  /// fault otherwise). The new numbering is derived from this table's own, so each distinct id
+  /// of the result is hashed once rather than each endpoint: O(E) plus the outgoing sort.
+  Result<EdgeFrame> keep_rows(std::span<const std::uint32_t> rows) const;
+  /// As `keep_rows`, for a caller that read the rows' endpoints from this table's adjacency
+  /// already (`locals` parallel to `rows`; lists of another length are an internal fault, wrong
+  /// indices a wrong numbering): costs the kept rows only, not the whole table.
+  Result<EdgeFrame> keep_rows(std::span<const std::uint32_t> rows, const EndpointLocals& locals) const;
+
+  /// `_src`, `_dst`, `_type`, `_direction`, then the requested columns in request order, each
+  /// once; reserved names may be requested. `ColumnNotFound` for the first requested name that
+  /// is no column. Fields keep their metadata, the schema's own metadata is dropped.
+  Result<EdgeFrame> select(std::span<const std::string> columns) const;
+
+  /// Stacks the tables in order. None: `InvalidConfig` "concat requires at least one frame". One:
+  /// a copy of it (as `clone`), columns in their own order. More: the four reserved columns,
+  /// then every other column at its first appearance; a column some table lacks is null in that
+  /// table's rows; types must agree exactly (`TypeMismatch` "column '{}': type {} is
+  /// incompatible with {}", the later table's type first); fields lose their metadata, nullable
+  /// when any holder's is or a table lacks the column; the numbering is rebuilt over the stacked
+  /// rows. More than 2^32 - 1 rows in total is `UnsupportedOperation`. Pointers are borrowed.
+  static Result<EdgeFrame> concat(std::span<const EdgeFrame* const> frames);
+
+  /// This table with `index` as its outgoing index, nothing else changed. Not validated: the
+  /// caller guarantees an index over this table's numbering whose edge ids are its rows.
+  EdgeFrame with_out_csr(std::shared_ptr<const CsrIndex> index) const;
+
+  /// A graph of `nodes` and a copy of this table without a schema: `DanglingEdge` for the first
+  /// edge row with an endpoint that is not a node id. Shares every column.
+  Result<Weftnet> with_nodes(NodeFrame nodes) const;
+
  private:
   struct EndpointIndex;
   struct TypeIndex;
@@ -110,6 +167,16 @@ class EdgeFrame {
 
   EdgeFrame(std::shared_ptr<arrow::RecordBatch> batch, std::shared_ptr<const EndpointIndex> endpoints,
             std::shared_ptr<const CsrIndex> out_csr, std::shared_ptr<const TypeIndex> types);
+
+  // A stretch of a new table's rows taken, in order, from `frame`, with their endpoints as
+  // `frame`'s local indices.
+  struct Part {
+    const EdgeFrame* frame;
+    std::span<const std::uint32_t> src_locals, dst_locals;
+  };
+  // Indexes `batch`, whose rows are the parts' rows in order, renumbering through the parts'
+  // own numberings instead of hashing every endpoint.
+  static EdgeFrame index_parts(std::shared_ptr<arrow::RecordBatch> batch, std::span<const Part> parts);
 
   std::shared_ptr<arrow::RecordBatch> batch_;
   std::shared_ptr<const EndpointIndex> endpoints_;

@@ -1,16 +1,26 @@
 #include "core/node_frame.h"
 
+#include <algorithm>
 #include <array>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
 
 #include <arrow/array/array_binary.h>
 #include <arrow/array/array_nested.h>
+#include <arrow/array/array_primitive.h>
 #include <arrow/record_batch.h>
 #include <arrow/type.h>
 
+#include "core/debug_text.h"
+#include "core/edge_frame.h"
 #include "core/id_index.h"
 #include "core/result.h"
+#include "core/table_ops.h"
 #include "core/table_shape.h"
 #include "core/type_name.h"
+#include "core/weftnet.h"
 
 namespace quivel {
 namespace {
@@ -62,12 +72,32 @@ Result<void> check_label_array(const std::shared_ptr<arrow::Array>& column) {
 
 }  // namespace
 
+// A validated table indexes its ids while it is checked, since a repeated id must be refused.
+// A table derived from a valid one (filtered, gathered, sliced) indexes them on its first lookup
+// instead: derived tables are often only passed on or read column by column, and then the
+// hashing would be most of their cost. The once-flag lets concurrent first lookups build the
+// index once; afterwards it is read without locking.
 struct NodeFrame::IdIndexData {
-  explicit IdIndexData(std::shared_ptr<arrow::StringArray> id_array)
-      : ids(std::move(id_array)), rows(IdAtRow{ids.get()}, static_cast<std::size_t>(ids->length())) {}
+  explicit IdIndexData(std::shared_ptr<arrow::StringArray> id_array) : ids(std::move(id_array)) {}
+
+  // An empty index sized for every row; only `index_unique_ids` and the lazy build call it.
+  IdIndex<IdAtRow>& start() const {
+    return rows.emplace(IdAtRow{ids.get()}, static_cast<std::size_t>(ids->length()));
+  }
+
+  // A repeated id keeps its last row.
+  const IdIndex<IdAtRow>& index() const {
+    std::call_once(built, [this] {
+      IdIndex<IdAtRow>& positions = start();
+      const auto count = static_cast<std::uint32_t>(ids->length());
+      for (std::uint32_t row = 0; row < count; ++row) positions.assign(row);
+    });
+    return *rows;
+  }
 
   std::shared_ptr<arrow::StringArray> ids;  // keeps the texts the index reads alive
-  IdIndex<IdAtRow> rows;
+  mutable std::once_flag built;
+  mutable std::optional<IdIndex<IdAtRow>> rows;
 };
 
 Result<std::shared_ptr<arrow::StringArray>> id_string_array(const arrow::RecordBatch& batch) {
@@ -88,12 +118,18 @@ Result<NodeFrame> NodeFrame::from_record_batch(std::shared_ptr<arrow::RecordBatc
   QV_TRY(check_label_array(first_column(*batch, "_label")));
   QV_TRY(check_user_column_names(*batch->schema(), kReservedNames));
   QV_TRY(check_row_limit(*batch, "node table"));
+  return index_unique_ids(std::move(batch), std::move(ids));
+}
 
+Result<NodeFrame> NodeFrame::index_unique_ids(std::shared_ptr<arrow::RecordBatch> batch,
+                                              std::shared_ptr<arrow::StringArray> ids) {
   auto index = std::make_shared<IdIndexData>(std::move(ids));
+  IdIndex<IdAtRow>& positions = index->start();
   const auto rows = static_cast<std::uint32_t>(batch->num_rows());
   for (std::uint32_t row = 0; row < rows; ++row) {
-    if (!index->rows.insert(row)) return WNError(WNError::DuplicateNodeId{std::string(index->ids->GetView(row))});
+    if (!positions.insert(row)) return WNError(WNError::DuplicateNodeId{std::string(index->ids->GetView(row))});
   }
+  std::call_once(index->built, [] {});
   return NodeFrame(std::move(batch), std::move(index));
 }
 
@@ -105,17 +141,14 @@ NodeFrame NodeFrame::from_valid_batch(std::shared_ptr<arrow::RecordBatch> batch)
   QV_CHECK(ids->null_count() == 0, "_id values are non-null in a validated batch");
   QV_CHECK(batch->num_rows() <= kMaxTableRows, "a validated node table fits 32-bit row positions");
 
-  auto index = std::make_shared<IdIndexData>(std::move(ids));
-  const auto rows = static_cast<std::uint32_t>(batch->num_rows());
-  for (std::uint32_t row = 0; row < rows; ++row) index->rows.assign(row);
-  return NodeFrame(std::move(batch), std::move(index));
+  return NodeFrame(std::move(batch), std::make_shared<const IdIndexData>(std::move(ids)));
 }
 
 const std::shared_ptr<arrow::Schema>& NodeFrame::schema() const { return batch_->schema(); }
 
 std::uint32_t NodeFrame::num_rows() const { return static_cast<std::uint32_t>(batch_->num_rows()); }
 
-std::optional<std::uint32_t> NodeFrame::row_index(std::string_view id) const { return index_->rows.find(id); }
+std::optional<std::uint32_t> NodeFrame::row_index(std::string_view id) const { return index_->index().find(id); }
 
 std::shared_ptr<arrow::RecordBatch> NodeFrame::row(std::string_view id) const {
   const auto position = row_index(id);
@@ -137,5 +170,86 @@ std::string_view NodeFrame::id_at(std::uint32_t row) const {
   QV_CHECK(row < num_rows(), "node row must lie within the table");
   return index_->ids->GetView(row);
 }
+
+Result<NodeFrame> NodeFrame::filter(const arrow::BooleanArray& mask) const {
+  QV_ASSIGN_OR_RETURN(const auto rows, kept_rows(*batch_, mask));
+  return keep_rows(rows);
+}
+
+Result<NodeFrame> NodeFrame::keep_rows(std::span<const std::uint32_t> rows) const {
+  QV_CHECK(std::adjacent_find(rows.begin(), rows.end(), std::greater_equal<>()) == rows.end(),
+           "kept node rows are ascending and distinct");
+  QV_CHECK(rows.empty() || rows.back() < num_rows(), "kept node rows lie within the table");
+  QV_ASSIGN_OR_RETURN(auto batch, take_batch(*batch_, rows));
+  return from_valid_batch(std::move(batch));
+}
+
+Result<NodeFrame> NodeFrame::select(std::span<const std::string> columns) const {
+  QV_ASSIGN_OR_RETURN(auto batch, select_batch(*batch_, kReservedNames, columns));
+  // The rows are unchanged, and the `_id` column is the one the index reads.
+  return NodeFrame(std::move(batch), index_);
+}
+
+Result<NodeFrame> NodeFrame::concat(std::span<const NodeFrame* const> frames) {
+  if (frames.empty()) return WNError(WNError::InvalidConfig{"concat requires at least one frame"});
+  if (frames.size() == 1) return *frames.front();
+  std::vector<std::shared_ptr<arrow::RecordBatch>> batches;
+  batches.reserve(frames.size());
+  std::uint64_t total_rows = 0;
+  for (const NodeFrame* frame : frames) {
+    batches.push_back(frame->batch());
+    total_rows += frame->num_rows();
+  }
+  if (total_rows > static_cast<std::uint64_t>(kMaxTableRows)) {
+    return WNError(WNError::UnsupportedOperation{"node table holds at most " + std::to_string(kMaxTableRows) + " rows"});
+  }
+  QV_ASSIGN_OR_RETURN(auto batch, concat_batches(batches, kReservedNames));
+  const auto column = first_column(*batch, "_id");
+  QV_CHECK(column != nullptr, "_id always present after merge");
+  auto ids = std::dynamic_pointer_cast<arrow::StringArray>(column);
+  QV_CHECK(ids != nullptr, "_id is Utf8");
+  QV_CHECK(ids->null_count() == 0, "_id is non-null in all input frames");
+  return index_unique_ids(std::move(batch), std::move(ids));
+}
+
+Result<std::shared_ptr<arrow::RecordBatch>> NodeFrame::gather_rows(std::span<const std::uint32_t> row_ids) const {
+  for (const std::uint32_t row : row_ids) {
+    if (row >= num_rows()) {
+      return WNError(WNError::InvalidConfig{"gather_rows row id " + std::to_string(row) +
+                                            " is out of bounds for frame of length " + std::to_string(num_rows())});
+    }
+  }
+  auto gathered = take_batch(*batch_, row_ids);
+  if (!gathered.ok()) {
+    const std::vector<std::uint32_t> listed(row_ids.begin(), row_ids.end());
+    return WNError(WNError::InvalidConfig{"gather_rows failed for row ids " + debug_string(listed) + ": " +
+                                          gathered.status().message()});
+  }
+  return std::move(gathered).ValueUnsafe();
+}
+
+Result<NodeFrame> NodeFrame::difference(const NodeFrame& other) const {
+  return keep_by_membership(other, false, "difference");
+}
+
+Result<NodeFrame> NodeFrame::intersect(const NodeFrame& other) const {
+  return keep_by_membership(other, true, "intersect");
+}
+
+Result<NodeFrame> NodeFrame::keep_by_membership(const NodeFrame& other, bool member,
+                                                std::string_view operation) const {
+  if (!schema()->Equals(*other.schema(), /*check_metadata=*/true)) {
+    return WNError(WNError::SchemaMismatch{std::string(operation) + " requires identical schemas; left columns: " +
+                                           debug_string(column_names()) +
+                                           ", right columns: " + debug_string(other.column_names())});
+  }
+  std::vector<std::uint32_t> rows;
+  for (std::uint32_t row = 0; row < num_rows(); ++row) {
+    if (other.row_index(index_->ids->GetView(row)).has_value() == member) rows.push_back(row);
+  }
+  return keep_rows(rows);
+}
+
+Result<Weftnet> NodeFrame::with_edges(EdgeFrame edges) const { return Weftnet::make(*this, std::move(edges)); }
 
 }  // namespace quivel

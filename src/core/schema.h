@@ -40,6 +40,19 @@ struct Schema {
   const NodeSchema* node_schema(std::string_view label) const;
   /// The edge type's declaration, or null when the edge type is not declared.
   const EdgeSchema* edge_schema(std::string_view edge_type) const;
+
+  /// The label's fields with inheritance applied: the root ancestor's fields in declaration
+  /// order, then each descendant's new fields in declaration order. A redeclared field keeps the
+  /// position of its first declaration and takes the later declaration, its default falling back
+  /// to the earlier one and its unique and index flags set when either declaration sets them.
+  /// Stops at the first failure, walking from the label up to its root and then folding fields
+  /// from the root down: `CircularInheritance` with the loop as "A -> B -> A"; `SchemaMismatch`
+  /// for an undeclared label or parent ("node label {} is not declared in schema") or a
+  /// redeclaration with another type; the type's own validation error; `TypeMismatch` for a
+  /// default that does not fit its type. O(fields along the chain).
+  Result<std::vector<FieldDef>> resolved_fields(std::string_view label) const;
+  /// `resolved_fields` as a schema of its own: named `label`, without a parent.
+  Result<NodeSchema> resolved_node_schema(std::string_view label) const;
 };
 
 }  // namespace quivel

@@ -7,15 +7,19 @@ namespace {
 
 std::string qualified(const Signature& signature) { return std::string(signature.name) + "()"; }
 
-bool is_numpy_bool(PyObject* value) {
-  Ref module = Ref::steal(PyObject_GetAttrString(reinterpret_cast<PyObject*>(Py_TYPE(value)), "__module__"));
-  if (!module) {
-    PyErr_Clear();
-    return false;
-  }
-  if (!PyUnicode_Check(module.get()) || PyUnicode_CompareWithASCIIString(module.get(), "numpy") != 0) return false;
-  const std::string name = type_name_of(value);
-  return name == "bool" || name == "bool_";
+/// A non-negative int (or __index__ object) as an unsigned 64-bit value; none for a value that
+/// is no integer (floats included), OverflowError when negative or too large.
+std::optional<std::uint64_t> unsigned_of(PyObject* value) {
+  if (value == nullptr || PyFloat_Check(value) || !PyIndex_Check(value)) return std::nullopt;
+  Ref integer = Ref::checked(PyNumber_Index(value));
+  const unsigned long long result = PyLong_AsUnsignedLongLong(integer.get());
+  if (result == static_cast<unsigned long long>(-1) && PyErr_Occurred()) throw ErrorSet{};
+  return result;
+}
+
+std::uint32_t narrow_u32(std::uint64_t value) {
+  if (value > UINT32_MAX) raise(PyExc_OverflowError, "out of range integral type conversion attempted");
+  return static_cast<std::uint32_t>(value);
 }
 
 }  // namespace
@@ -34,8 +38,8 @@ std::optional<std::vector<std::string>> str_items(PyObject* value) {
   return items;
 }
 
-std::string Signature::text_signature(bool is_method) const {
-  std::string text = is_method ? "($self" : "($module";
+std::string Signature::text_signature(Receiver receiver) const {
+  std::string text = receiver == Receiver::Module ? "($module" : receiver == Receiver::Self ? "($self" : "($cls";
   bool star_written = false;
   for (const Param& param : params) {
     text += ", ";
@@ -61,8 +65,9 @@ Args parse_args(const Signature& signature, PyObject* const* args, Py_ssize_t na
 
   const auto positional_count = static_cast<std::size_t>(nargs);
   if (positional_count > positional_capacity) {
-    if (positional_capacity == 0 && params.empty()) {
-      raise(PyExc_TypeError, qualified(signature) + " takes no arguments (" + std::to_string(nargs) + " given)");
+    if (positional_capacity == 0) {
+      raise(PyExc_TypeError, qualified(signature) + (params.empty() ? " takes no arguments (" : " takes no positional arguments (") +
+                                 std::to_string(nargs) + " given)");
     }
     raise(PyExc_TypeError, qualified(signature) + " takes at most " + std::to_string(positional_capacity) +
                                " positional argument" + (positional_capacity == 1 ? "" : "s") + " (" +
@@ -117,18 +122,27 @@ bool Args::boolean(std::size_t index) const {
 }
 
 std::uint64_t Args::u64(std::size_t index) const {
-  PyObject* value = get(index);
-  if (value == nullptr || PyFloat_Check(value) || !PyIndex_Check(value)) type_error(index, "int");
-  Ref integer = Ref::checked(PyNumber_Index(value));
-  const unsigned long long result = PyLong_AsUnsignedLongLong(integer.get());
-  if (result == static_cast<unsigned long long>(-1) && PyErr_Occurred()) throw ErrorSet{};
-  return result;
+  const std::optional<std::uint64_t> value = unsigned_of(get(index));
+  if (!value) type_error(index, "int");
+  return *value;
 }
 
-std::uint32_t Args::u32(std::size_t index) const {
-  const std::uint64_t value = u64(index);
-  if (value > UINT32_MAX) raise(PyExc_OverflowError, "out of range integral type conversion attempted");
-  return static_cast<std::uint32_t>(value);
+std::uint32_t Args::u32(std::size_t index) const { return narrow_u32(u64(index)); }
+
+std::vector<std::uint32_t> Args::u32_list(std::size_t index) const {
+  PyObject* value = get(index);
+  if (value == nullptr || PyUnicode_Check(value) || !PySequence_Check(value)) type_error(index, "a sequence of int");
+  const Py_ssize_t length = PySequence_Size(value);
+  if (length < 0) throw ErrorSet{};
+  std::vector<std::uint32_t> items;
+  items.reserve(static_cast<std::size_t>(length));
+  for (Py_ssize_t i = 0; i < length; ++i) {
+    Ref item = Ref::checked(PySequence_GetItem(value, i));
+    const std::optional<std::uint64_t> number = unsigned_of(item.get());
+    if (!number) type_error(index, "a sequence of int");
+    items.push_back(narrow_u32(*number));
+  }
+  return items;
 }
 
 std::int64_t Args::i64(std::size_t index) const {
@@ -160,6 +174,17 @@ std::vector<std::string> Args::str_list(std::size_t index) const {
   if (value != nullptr && !PyUnicode_Check(value)) items = str_items(value);
   if (!items) type_error(index, "a sequence of str");
   return std::move(*items);
+}
+
+bool is_numpy_bool(PyObject* value) {
+  Ref module = Ref::steal(PyObject_GetAttrString(reinterpret_cast<PyObject*>(Py_TYPE(value)), "__module__"));
+  if (!module) {
+    PyErr_Clear();
+    return false;
+  }
+  if (!PyUnicode_Check(module.get()) || PyUnicode_CompareWithASCIIString(module.get(), "numpy") != 0) return false;
+  const std::string name = type_name_of(value);
+  return name == "bool" || name == "bool_";
 }
 
 std::string utf8_of(PyObject* text) {

@@ -15,6 +15,10 @@
 
 namespace quivel::py {
 
+/// What the first argument of a function's C entry point is: the module (a module function), the
+/// instance (a method) or the class (a class method).
+enum class Receiver { Module, Self, Class };
+
 /// One parameter of a Python-facing function. An empty `default_text` makes it required; the
 /// text is what the signature shows ("None", "\"out\"", "10").
 struct Param {
@@ -29,8 +33,9 @@ struct Signature {
   std::string_view name;  // as errors show it: "graph", "NodeFrame.filter"
   std::vector<Param> params;
 
-  /// `($module, nodes=None, edges=None)` or `($self, mask)`; a `*` precedes keyword-only params.
-  std::string text_signature(bool is_method) const;
+  /// `($module, nodes=None, edges=None)`, `($self, mask)` or `($cls, data)`; a `*` precedes
+  /// keyword-only params.
+  std::string text_signature(Receiver receiver) const;
 };
 
 class Args;
@@ -56,6 +61,8 @@ class Args {
   /// A non-negative int (or an object with __index__); OverflowError when negative or too large.
   std::uint64_t u64(std::size_t index) const;
   std::uint32_t u32(std::size_t index) const;
+  /// A sequence (not a str) of such ints, each fitting 32 bits.
+  std::vector<std::uint32_t> u32_list(std::size_t index) const;
   /// A Python int as a signed 64-bit value.
   std::int64_t i64(std::size_t index) const;
   /// A Python float or int.
@@ -85,6 +92,8 @@ std::optional<std::vector<std::string>> str_items(PyObject* value);
 
 /// The UTF-8 text of a str, or TypeError.
 std::string utf8_of(PyObject* text);
+/// Whether `value` is a NumPy boolean scalar (its type is numpy's `bool` or `bool_`).
+bool is_numpy_bool(PyObject* value);
 
 /// Path conversion shared by functions and methods: a str or os.PathLike[str].
 std::filesystem::path path_from_py_any(PyObject* value);

@@ -32,15 +32,22 @@ inline const char* keep_docstring(std::string text) {
 }
 
 /// The method-table entry of `F`, its docstring led by the text signature so that introspection
-/// shows it: `name($module, a, b=1)\n--\n\ndoc`.
+/// shows it: `name($module, a, b=1)\n--\n\ndoc`. A class method gets METH_CLASS and `$cls`.
 template <const Function& F>
-PyMethodDef method_def(bool is_method) {
+PyMethodDef method_def(Receiver receiver) {
   const std::string_view qualified = F.signature.name;
   const std::string_view name = qualified.substr(qualified.rfind('.') + 1);
-  const char* doc = keep_docstring(std::string(name) + F.signature.text_signature(is_method) + "\n--\n\n" +
+  const char* doc = keep_docstring(std::string(name) + F.signature.text_signature(receiver) + "\n--\n\n" +
                                    std::string(F.doc));
+  const int flags = METH_FASTCALL | METH_KEYWORDS | (receiver == Receiver::Class ? METH_CLASS : 0);
   return PyMethodDef{keep_docstring(std::string(name)), reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&call<F>)),
-                     METH_FASTCALL | METH_KEYWORDS, doc};
+                     flags, doc};
+}
+
+/// The same entry for a module function (`is_method` false) or an instance method (true).
+template <const Function& F>
+PyMethodDef method_def(bool is_method) {
+  return method_def<F>(is_method ? Receiver::Self : Receiver::Module);
 }
 
 }  // namespace quivel::py

@@ -33,6 +33,15 @@ PyObject* guard(Body&& body) noexcept {
   return nullptr;
 }
 
+/// The guard of a slot that returns a size (`__len__`): the body's count, or -1 with the Python
+/// error set.
+template <class Body>
+Py_ssize_t guard_size(Body&& body) noexcept {
+  Ref count = Ref::steal(guard([&] { return Ref::checked(PyLong_FromSize_t(body())); }));
+  if (!count) return -1;
+  return PyLong_AsSsize_t(count.get());
+}
+
 /// The value of a library result, or raises its WNError as the mapped Python exception.
 template <class T>
 T unwrap(Result<T> result) {

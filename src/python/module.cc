@@ -9,6 +9,15 @@
 
 #include "core/arrow_runtime.h"
 #include "python/guard.h"
+#include "python/py_agg_expr.h"
+#include "python/py_expr.h"
+#include "python/module_functions.h"
+#include "python/py_edge_frame.h"
+#include "python/py_node_frame.h"
+#include "python/py_weftnet.h"
+#include "python/py_pattern_edge.h"
+#include "python/py_pattern_node.h"
+#include "python/py_str_expr_namespace.h"
 #include "python/ref.h"
 
 namespace quivel::py {
@@ -57,7 +66,26 @@ struct Export {
 
 // Classes, then functions, then aliases, in the order `__all__` lists them. A name is added here
 // only once what it exports works.
-const std::vector<Export> kExports = {};
+const std::vector<Export> kExports = {
+    {"NodeFrame", &class_export<&PyNodeFrame::type>},
+    {"EdgeFrame", &class_export<&PyEdgeFrame::type>},
+    {"Weftnet", &class_export<&PyWeftnet::type>},
+    {"Expr", &class_export<&PyExpr::type>},
+    {"AggExpr", &class_export<&PyAggExpr::type>},
+    {"StringExprNamespace", &class_export<&PyStrExprNamespace::type>},
+    {"PatternNode", &class_export<&PyPatternNode::type>},
+    {"PatternEdge", &class_export<&PyPatternEdge::type>},
+    {"col", &function_export<&col_def>},
+    {"node", &function_export<&node_def>},
+    {"edge", &function_export<&edge_def>},
+    {"graph", &function_export<&graph_def>},
+    {"count", &function_export<&count_def>},
+    {"sum", &function_export<&sum_def>},
+    {"mean", &function_export<&mean_def>},
+    {"list", &function_export<&list_def>},
+    {"first", &function_export<&first_def>},
+    {"last", &function_export<&last_def>},
+};
 
 /// Adds `value` under `name` and appends the name to `__all__`.
 void add_exported(PyObject* module, PyObject* all, std::string_view name, Ref value) {

@@ -52,11 +52,10 @@ class PyClass {
     return self;
   }
 
-  /// Whether `object` is an instance of this class.
+  /// Whether `object` is an instance of this class. The classes are final, so the exact type
+  /// decides; an isinstance test would trust a forged `__class__` and read foreign memory.
   static bool check(PyObject* object) {
-    const int result = PyObject_IsInstance(object, type());
-    if (result < 0) throw ErrorSet{};
-    return result == 1;
+    return Py_TYPE(object) == reinterpret_cast<PyTypeObject*>(type());
   }
 
   /// The value of an instance (the receiver of a method, or an argument already checked).

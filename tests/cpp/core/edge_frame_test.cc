@@ -5,17 +5,21 @@
 #include <algorithm>
 #include <atomic>
 #include <barrier>
+#include <functional>
 #include <random>
 #include <thread>
 
 #include <arrow/array/array_binary.h>
 #include <arrow/array/array_dict.h>
+#include <arrow/array/array_primitive.h>
 #include <arrow/record_batch.h>
 #include <arrow/util/key_value_metadata.h>
 #include <oneapi/tbb/parallel_for.h>
 
 #include "core/frame_batches.h"
+#include "core/node_frame.h"
 #include "core/result.h"
+#include "core/weftnet.h"
 
 namespace quivel {
 namespace {
@@ -309,6 +313,283 @@ TEST(EdgeFrame, IncomingIndexBuiltOnceUnderConcurrentFirstUseFromThreads) {
     EXPECT_EQ(indexes[thread], indexes[0]);
     EXPECT_EQ(mismatches[thread], 0);
   }
+}
+
+// Derived tables.
+
+using Names = std::vector<std::string>;
+using Pairs = std::vector<std::pair<std::string, std::string>>;
+
+std::shared_ptr<arrow::BooleanArray> mask(const std::string& text) {
+  return std::static_pointer_cast<arrow::BooleanArray>(json(arrow::boolean(), text));
+}
+
+Names names_of(const arrow::Schema& schema) {
+  Names names;
+  for (const auto& field : schema.fields()) names.push_back(field->name());
+  return names;
+}
+
+std::vector<std::string> ids_by_local(const EdgeFrame& frame) {
+  std::vector<std::string> ids;
+  for (std::uint32_t local = 0; local < frame.node_count(); ++local) ids.emplace_back(frame.node_id_at(local));
+  return ids;
+}
+
+Pairs pairs_of(const EdgeFrame& frame) {
+  const auto src = std::static_pointer_cast<arrow::StringArray>(frame.column("_src"));
+  const auto dst = std::static_pointer_cast<arrow::StringArray>(frame.column("_dst"));
+  Pairs pairs;
+  for (std::uint32_t row = 0; row < frame.num_rows(); ++row) pairs.emplace_back(src->GetView(row), dst->GetView(row));
+  return pairs;
+}
+
+// A derived table must index its rows exactly as indexing its batch afresh would.
+void expect_fresh_indexes(const EdgeFrame& derived) {
+  const EdgeFrame fresh = EdgeFrame::from_valid_batch(derived.batch());
+  EXPECT_EQ(ids_by_local(derived), ids_by_local(fresh));
+  for (const auto& id : ids_by_local(fresh)) EXPECT_EQ(derived.node_row_idx(id), fresh.node_row_idx(id)) << id;
+  EXPECT_EQ(derived.out_csr(), fresh.out_csr());
+  EXPECT_FALSE(derived.in_csr_built());
+  EXPECT_EQ(derived.in_csr(), fresh.in_csr());
+  auto types = derived.edge_types();
+  auto fresh_types = fresh.edge_types();
+  std::sort(types.begin(), types.end());
+  std::sort(fresh_types.begin(), fresh_types.end());
+  EXPECT_EQ(types, fresh_types);
+  for (const auto type : fresh_types) EXPECT_EQ(list(derived.rows_of_type(type)), list(fresh.rows_of_type(type)));
+}
+
+// Rows a->b (x), b->c (y), a->c (x), c->c (z), with a weight column and schema metadata.
+EdgeFrame typed_edges() {
+  return EdgeFrame::from_record_batch(
+             batch({{"weight", json(arrow::float64(), "[1.5, 2.5, 3.5, 4.5]")},
+                    {"_src", texts(R"(["a", "b", "a", "c"])")},
+                    {"_dst", texts(R"(["b", "c", "c", "c"])")},
+                    {"_type", texts(R"(["x", "y", "x", "z"])")},
+                    {"_direction", codes("[0, 1, 2, 3]")}})
+                 ->ReplaceSchemaMetadata(arrow::key_value_metadata({"origin"}, {"test"})))
+      .expect("typed edges are valid");
+}
+
+struct RowFilterCase {
+  std::string name;
+  std::function<Result<EdgeFrame>(const EdgeFrame&)> apply;
+  Pairs rows;
+  std::vector<std::string> numbering;
+};
+
+class EdgeFrameRowFilter : public ::testing::TestWithParam<RowFilterCase> {};
+
+TEST_P(EdgeFrameRowFilter, KeepsRowsInOrderAndRenumbers) {
+  const auto& c = GetParam();
+  const EdgeFrame source = typed_edges();
+  const auto kept = c.apply(source);
+  ASSERT_TRUE(kept.ok()) << kept.error().message();
+  EXPECT_EQ(pairs_of(*kept), c.rows);
+  EXPECT_EQ(ids_by_local(*kept), c.numbering);
+  EXPECT_TRUE(kept->schema()->Equals(*source.schema(), /*check_metadata=*/true));
+  expect_fresh_indexes(*kept);
+  EXPECT_EQ(source.num_rows(), 4u);
+}
+
+std::vector<RowFilterCase> row_filter_cases() {
+  const auto by_mask = [](std::string text) {
+    return [text](const EdgeFrame& frame) { return frame.filter(*mask(text)); };
+  };
+  const auto by_types = [](std::vector<std::string> types) {
+    return [types](const EdgeFrame& frame) { return frame.filter_by_types(types); };
+  };
+  const auto by_type = [](std::string type) {
+    return [type](const EdgeFrame& frame) { return frame.filter_by_type(type); };
+  };
+  return {
+      {"MaskMixed", by_mask("[false, true, false, true]"), {{"b", "c"}, {"c", "c"}}, {"b", "c"}},
+      {"MaskNullDrops", by_mask("[null, false, true, null]"), {{"a", "c"}}, {"a", "c"}},
+      {"MaskAllTrue", by_mask("[true, true, true, true]"), {{"a", "b"}, {"b", "c"}, {"a", "c"}, {"c", "c"}},
+       {"a", "b", "c"}},
+      {"MaskAllFalse", by_mask("[false, false, false, false]"), {}, {}},
+      {"OneType", by_type("x"), {{"a", "b"}, {"a", "c"}}, {"a", "b", "c"}},
+      {"SelfLoopType", by_type("z"), {{"c", "c"}}, {"c"}},
+      {"AbsentType", by_type("nope"), {}, {}},
+      {"TypesInRowOrder", by_types({"z", "y"}), {{"b", "c"}, {"c", "c"}}, {"b", "c"}},
+      {"TypesRepeatedAndAbsent", by_types({"y", "q", "y"}), {{"b", "c"}}, {"b", "c"}},
+      {"NoTypes", by_types({}), {}, {}},
+  };
+}
+
+INSTANTIATE_TEST_SUITE_P(Core, EdgeFrameRowFilter, ::testing::ValuesIn(row_filter_cases()),
+                         [](const auto& info) { return info.param.name; });
+
+TEST(EdgeFrame, FilterRefusesMaskOfOtherLength) {
+  EXPECT_EQ(typed_edges().filter(*mask("[true]")).error().message(), "length mismatch: expected 4, got 1");
+  const EdgeFrame none = EdgeFrame::from_valid_batch(edge_batch({}));
+  EXPECT_EQ(none.filter(*mask("[true]")).error().message(), "length mismatch: expected 0, got 1");
+  EXPECT_EQ(none.filter(*mask("[]"))->num_rows(), 0u);
+}
+
+TEST(EdgeFrame, FilterOfTwoRowsRenumbersFromKeptRows) {
+  const EdgeFrame frame = EdgeFrame::from_valid_batch(edge_batch({{"a", "b"}, {"c", "d"}}));
+  const auto kept = frame.filter(*mask("[false, true]")).expect("mask fits");
+  EXPECT_EQ(kept.node_row_idx("c"), 0u);
+  EXPECT_EQ(kept.node_row_idx("d"), 1u);
+  EXPECT_EQ(kept.node_row_idx("a"), std::nullopt);
+}
+
+// Random multigraphs with self-loops and skewed types: renumbering from the table's own numbering
+// must agree with indexing the filtered batch afresh.
+TEST(EdgeFrame, FilteredIndexesMatchFreshIndexesOnRandomGraphs) {
+  std::mt19937 random(7);
+  for (int round = 0; round < 20; ++round) {
+    const int nodes = 1 + round % 9;
+    const int rows = round * 3;
+    std::string src = "[", dst = "[", types = "[", directions = "[", keep = "[";
+    for (int row = 0; row < rows; ++row) {
+      const std::string sep = row ? ", " : "";
+      src += sep + "\"n" + std::to_string(random() % nodes) + "\"";
+      dst += sep + "\"n" + std::to_string(random() % nodes) + "\"";
+      types += sep + "\"t" + std::to_string(random() % 3) + "\"";
+      directions += sep + "0";
+      keep += sep + (random() % 3 == 0 ? "false" : random() % 5 == 0 ? "null" : "true");
+    }
+    const EdgeFrame frame = EdgeFrame::from_valid_batch(batch({{"_src", texts(src + "]")},
+                                                                {"_dst", texts(dst + "]")},
+                                                                {"_type", texts(types + "]")},
+                                                                {"_direction", codes(directions + "]")}}));
+    (void)frame.in_csr();
+    const auto kept = frame.filter(*mask(keep + "]")).expect("mask fits");
+    expect_fresh_indexes(kept);
+    expect_fresh_indexes(frame.filter_by_type("t1").expect("types filter"));
+  }
+}
+
+TEST(EdgeFrame, KeepRowsRefusesUnorderedRows) {
+  const EdgeFrame frame = typed_edges();
+  EXPECT_THROW((void)frame.keep_rows(Lists{2, 1}), InternalFault);
+  EXPECT_THROW((void)frame.keep_rows(Lists{1, 1}), InternalFault);
+  EXPECT_THROW((void)frame.keep_rows(Lists{4}), InternalFault);
+}
+
+struct EdgeSelectCase {
+  std::string name;
+  Names request;
+  Names columns;
+  std::string message;
+};
+
+class EdgeFrameSelect : public ::testing::TestWithParam<EdgeSelectCase> {};
+
+TEST_P(EdgeFrameSelect, ReservedFirstKeepingIndexes) {
+  const auto& c = GetParam();
+  const EdgeFrame frame = typed_edges();
+  const auto selected = frame.select(c.request);
+  if (!c.message.empty()) {
+    EXPECT_EQ(selected.error().message(), c.message);
+    return;
+  }
+  ASSERT_TRUE(selected.ok()) << selected.error().message();
+  EXPECT_EQ(names_of(*selected->schema()), c.columns);
+  EXPECT_EQ(selected->schema()->metadata(), nullptr);
+  for (const auto& name : c.columns) EXPECT_EQ(selected->column(name), frame.column(name)) << name;
+  EXPECT_EQ(selected->shared_out_csr(), frame.shared_out_csr());
+  EXPECT_EQ(ids_by_local(*selected), ids_by_local(frame));
+  EXPECT_EQ(list(selected->rows_of_type("x")), (Lists{0, 2}));
+  EXPECT_EQ(selected->in_csr(), frame.in_csr());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Core, EdgeFrameSelect,
+    ::testing::Values(EdgeSelectCase{"Nothing", {}, {"_src", "_dst", "_type", "_direction"}, ""},
+                      EdgeSelectCase{"RepeatsAndReserved", {"weight", "_src", "weight"},
+                                     {"_src", "_dst", "_type", "_direction", "weight"}, ""},
+                      EdgeSelectCase{"Missing", {"weight", "nope"}, {}, "column not found: nope"}),
+    [](const auto& info) { return info.param.name; });
+
+struct EdgeConcatFailure {
+  std::string name;
+  std::vector<std::shared_ptr<arrow::RecordBatch>> tables;
+  std::string message;
+};
+
+class EdgeFrameConcatFailure : public ::testing::TestWithParam<EdgeConcatFailure> {};
+
+TEST_P(EdgeFrameConcatFailure, ReportsFirstProblem) {
+  std::vector<EdgeFrame> frames;
+  for (const auto& table : GetParam().tables) frames.push_back(EdgeFrame::from_valid_batch(table));
+  std::vector<const EdgeFrame*> pointers;
+  for (const auto& frame : frames) pointers.push_back(&frame);
+  EXPECT_EQ(EdgeFrame::concat(pointers).error().message(), GetParam().message);
+}
+
+std::vector<EdgeConcatFailure> edge_concat_failures() {
+  const auto weighted = [](std::shared_ptr<arrow::Array> weight) {
+    return edge_batch({{"a", "b"}})->AddColumn(4, "weight", std::move(weight)).ValueOrDie();
+  };
+  return {
+      {"NoTables", {}, "invalid config: concat requires at least one frame"},
+      {"LaterTypeNamedFirst",
+       {weighted(json(arrow::int64(), "[1]")), edge_batch({}), weighted(json(arrow::float64(), "[1.0]"))},
+       "type mismatch: column 'weight': type Float64 is incompatible with Int64"},
+  };
+}
+
+INSTANTIATE_TEST_SUITE_P(Core, EdgeFrameConcatFailure, ::testing::ValuesIn(edge_concat_failures()),
+                         [](const auto& info) { return info.param.name; });
+
+TEST(EdgeFrame, ConcatStacksWithReservedColumnsFirst) {
+  const EdgeFrame first = typed_edges();
+  const EdgeFrame second = EdgeFrame::from_valid_batch(batch({{"_direction", codes("[0]")},
+                                                               {"_type", texts(R"(["y"])")},
+                                                               {"_dst", texts(R"(["d"])")},
+                                                               {"_src", texts(R"(["c"])")},
+                                                               {"note", texts(R"(["n"])")}}));
+  const std::vector<const EdgeFrame*> frames{&second, &first};
+  const auto stacked = EdgeFrame::concat(frames);
+  ASSERT_TRUE(stacked.ok()) << stacked.error().message();
+  EXPECT_EQ(names_of(*stacked->schema()), (Names{"_src", "_dst", "_type", "_direction", "note", "weight"}));
+  EXPECT_EQ(pairs_of(*stacked), (Pairs{{"c", "d"}, {"a", "b"}, {"b", "c"}, {"a", "c"}, {"c", "c"}}));
+  EXPECT_EQ(ids_by_local(*stacked), (std::vector<std::string>{"c", "d", "a", "b"}));
+  EXPECT_TRUE(stacked->column("weight")->Equals(*json(arrow::float64(), "[null, 1.5, 2.5, 3.5, 4.5]")));
+  EXPECT_TRUE(stacked->column("note")->Equals(*texts(R"(["n", null, null, null, null])")));
+  EXPECT_TRUE(stacked->column("_direction")->Equals(*codes("[0, 0, 1, 2, 3]")));
+  EXPECT_TRUE(stacked->schema()->GetFieldByName("weight")->nullable());
+  EXPECT_EQ(stacked->schema()->metadata(), nullptr);
+  expect_fresh_indexes(*stacked);
+}
+
+TEST(EdgeFrame, ConcatOfOneKeepsColumnOrderAndIndexes) {
+  const EdgeFrame only = typed_edges();
+  const std::vector<const EdgeFrame*> frames{&only};
+  const auto copy = EdgeFrame::concat(frames).expect("one table stacks");
+  EXPECT_EQ(copy.batch(), only.batch());
+  EXPECT_EQ(copy.shared_out_csr(), only.shared_out_csr());
+  EXPECT_EQ(copy.column_names().front(), "weight");
+}
+
+TEST(EdgeFrame, WithOutCsrReplacesOnlyTheOutgoingIndex) {
+  const EdgeFrame frame = typed_edges();
+  const auto index = std::make_shared<const CsrIndex>(CsrIndex::build(Lists{2}, Lists{0}, 3));
+  const EdgeFrame replaced = frame.with_out_csr(index);
+  EXPECT_EQ(replaced.shared_out_csr(), index);
+  EXPECT_EQ(replaced.batch(), frame.batch());
+  EXPECT_EQ(replaced.node_row_idx("c"), 2u);
+  EXPECT_EQ(list(replaced.out_neighbors(2)), (Lists{0}));
+  EXPECT_EQ(list(replaced.rows_of_type("x")), (Lists{0, 2}));
+  EXPECT_FALSE(replaced.in_csr_built());
+}
+
+TEST(EdgeFrame, WithNodesJoinsOrReportsDanglingEdge) {
+  const EdgeFrame frame = typed_edges();
+  const auto nodes = [](std::vector<std::string> ids) {
+    return NodeFrame::from_record_batch(testing::node_batch(ids)).expect("test nodes are valid");
+  };
+  EXPECT_EQ(frame.with_nodes(nodes({"a", "c"})).error().message(), "dangling edge: a -> b");
+  (void)frame.in_csr();
+  const auto graph = frame.with_nodes(nodes({"c", "b", "a"}));
+  ASSERT_TRUE(graph.ok()) << graph.error().message();
+  EXPECT_EQ(graph->edges().batch(), frame.batch());
+  EXPECT_FALSE(graph->edges().in_csr_built());
+  EXPECT_EQ(graph->id_to_row("a"), 2u);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include <arrow/array/array_base.h>
 #include <arrow/json/from_string.h>
 #include <arrow/record_batch.h>
 #include <arrow/type.h>

@@ -1,0 +1,20 @@
+#include "python/module_functions.h"
+
+#include "python/function.h"
+#include "python/py_weftnet.h"
+#include "python/record_batch_conversion.h"
+
+namespace quivel::py {
+namespace {
+
+const Function kGraph{{"graph", {{"nodes", {}, true}, {"edges", {}, true}}},
+                      "Build a Weftnet from a node mapping and an edge mapping of column lists.",
+                      [](PyObject*, const Args& args) {
+                        return PyWeftnet::wrap(graph_from_py_mappings(args.get(0), args.get(1)));
+                      }};
+
+}  // namespace
+
+PyMethodDef graph_def() { return method_def<kGraph>(Receiver::Module); }
+
+}  // namespace quivel::py

@@ -1,0 +1,81 @@
+// The Python class `NodeFrame`: construction from dicts and Arrow data, counts, mask filter and
+// Arrow export.
+
+#include "python/py_node_frame.h"
+
+#include "core/result.h"
+#include "python/arrow_exchange.h"
+#include "python/function.h"
+#include "python/record_batch_conversion.h"
+#include "python/values.h"
+
+namespace quivel::py {
+namespace {
+
+const NodeFrame& frame_of(PyObject* self) { return *PyNodeFrame::value(self); }
+
+Ref wrap_new(Result<NodeFrame> frame) { return PyNodeFrame::wrap(std::make_shared<const NodeFrame>(unwrap(std::move(frame)))); }
+
+// Conversion first, validation second: a dict that converts but breaks a node table rule fails
+// with the table's message.
+const Function kFromDict{{"NodeFrame.from_dict", {{"data"}}}, "", [](PyObject*, const Args& args) {
+                           return wrap_new(NodeFrame::from_record_batch(record_batch_from_py_mapping(args.get(0), false)));
+                         }};
+
+const Function kFromArrow{{"NodeFrame.from_arrow", {{"batch"}}}, "", [](PyObject*, const Args& args) {
+                            return wrap_new(NodeFrame::from_record_batch(record_batch_arg(args, 0)));
+                          }};
+
+Ref row_count(PyObject* self, const Args&) { return int_of(frame_of(self).num_rows()); }
+
+const Function kLen{{"NodeFrame.len", {}}, "", &row_count};
+const Function kNodeCount{{"NodeFrame.node_count", {}}, "", &row_count};
+
+const Function kIsEmpty{{"NodeFrame.is_empty", {}}, "",
+                        [](PyObject* self, const Args&) { return bool_of(frame_of(self).num_rows() == 0); }};
+
+const Function kColumnNames{{"NodeFrame.column_names", {}}, "",
+                            [](PyObject* self, const Args&) { return str_list_of(frame_of(self).column_names()); }};
+
+const Function kFilter{{"NodeFrame.filter", {{"mask"}}}, "", [](PyObject* self, const Args& args) {
+                        return wrap_new(frame_of(self).filter(*extract_boolean_mask(args.get(0))));
+                      }};
+
+// A batch rather than a table: the positions may repeat, and so may the ids.
+const Function kGatherRows{{"NodeFrame.gather_rows", {{"row_ids"}}}, "", [](PyObject* self, const Args& args) {
+                             return to_arrow_impl(unwrap(frame_of(self).gather_rows(args.u32_list(0))));
+                           }};
+
+Ref to_arrow(PyObject* self, const Args&) { return to_arrow_impl(frame_of(self).batch()); }
+
+const Function kToArrow{{"NodeFrame.to_arrow", {}}, "", &to_arrow};
+const Function kToPyarrow{{"NodeFrame.to_pyarrow", {}}, "", &to_arrow};
+
+Py_ssize_t length(PyObject* self) {
+  return guard_size([&] { return frame_of(self).num_rows(); });
+}
+
+}  // namespace
+
+ClassSpec NodeFrameTag::spec() {
+  return ClassSpec{
+      "NodeFrame",
+      "An immutable node table: `_id`, `_label` and user columns as one Arrow record batch.",
+      {
+          method_def<kFromDict>(Receiver::Class),
+          method_def<kFromArrow>(Receiver::Class),
+          method_def<kLen>(Receiver::Self),
+          method_def<kNodeCount>(Receiver::Self),
+          method_def<kIsEmpty>(Receiver::Self),
+          method_def<kColumnNames>(Receiver::Self),
+          method_def<kFilter>(Receiver::Self),
+          method_def<kGatherRows>(Receiver::Self),
+          method_def<kToArrow>(Receiver::Self),
+          method_def<kToPyarrow>(Receiver::Self),
+      },
+      {},
+      {{Py_mp_length, reinterpret_cast<void*>(&length)}},
+  };
+}
+
+}  // namespace quivel::py

@@ -1,0 +1,72 @@
+#include "python/py_pattern_node.h"
+
+#include "core/debug_text.h"
+#include "python/function.h"
+#include "python/values.h"
+
+namespace quivel::py {
+namespace {
+
+PyObject* alias_getter(PyObject* self, void*) {
+  return guard([&] { return str_of(PyPatternNode::value(self).alias); });
+}
+
+PyObject* label_getter(PyObject* self, void*) {
+  return guard([&] {
+    const auto& label = PyPatternNode::value(self).label;
+    return label ? str_of(*label) : Ref::borrow(Py_None);
+  });
+}
+
+PyObject* props_getter(PyObject* self, void*) {
+  return guard([&] { return str_list_of(PyPatternNode::value(self).props); });
+}
+
+PyObject* repr_slot(PyObject* self) {
+  return guard([&] {
+    const PatternNodeStep& step = PyPatternNode::value(self);
+    std::string text = "PatternNode(alias=";
+    debug_append(text, step.alias);
+    text += ", label=";
+    debug_append(text, step.label);
+    text += ", props=";
+    debug_append(text, step.props);
+    text += ')';
+    return str_of(text);
+  });
+}
+
+// Nothing is checked beyond the argument types: an empty alias or label is a name like any other.
+const Function kNode{
+    {"node", {{"alias"}, {"label", "None"}, {"props", "None"}}},
+    "",
+    [](PyObject*, const Args& args) {
+      PatternNodeStep step{.alias = args.str(0),
+                           .label = args.is_none(1) ? std::nullopt : std::optional(args.str(1)),
+                           .props = args.is_none(2) ? std::vector<std::string>{} : args.str_list(2)};
+      return PyPatternNode::wrap(std::move(step));
+    },
+};
+
+}  // namespace
+
+ClassSpec PatternNodeTag::spec() {
+  return ClassSpec{
+      .name = "PatternNode",
+      .doc = nullptr,
+      .methods = {},
+      .getters =
+          {
+              {"alias", &alias_getter, nullptr, "The name the matched node is bound to.",
+               nullptr},
+              {"label", &label_getter, nullptr,
+               "The label the matched node must carry, or None.", nullptr},
+              {"props", &props_getter, nullptr, "Property names, as a new list.", nullptr},
+          },
+      .slots = {{Py_tp_repr, reinterpret_cast<void*>(&repr_slot)}},
+  };
+}
+
+PyMethodDef node_def() { return method_def<kNode>(false); }
+
+}  // namespace quivel::py

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <memory>
+
+#include "core/weftnet.h"
+#include "python/py_class.h"
+
+namespace quivel::py {
+
+struct WeftnetTag {
+  static ClassSpec spec();
+};
+
+/// The Python class `Weftnet`: one shared, immutable graph.
+using PyWeftnet = PyClass<WeftnetTag, std::shared_ptr<const Weftnet>>;
+
+}  // namespace quivel::py
