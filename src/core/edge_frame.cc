@@ -367,15 +367,9 @@ Result<EdgeFrame> EdgeFrame::concat(std::span<const EdgeFrame* const> frames) {
   if (frames.size() == 1) return frames.front()->clone();
   std::vector<std::shared_ptr<arrow::RecordBatch>> batches;
   batches.reserve(frames.size());
-  std::uint64_t total_rows = 0;
-  for (const EdgeFrame* frame : frames) {
-    batches.push_back(frame->batch());
-    total_rows += frame->num_rows();
-  }
-  if (total_rows > static_cast<std::uint64_t>(kMaxTableRows)) {
-    return WNError(WNError::UnsupportedOperation{"edge table holds at most " + std::to_string(kMaxTableRows) + " rows"});
-  }
+  for (const EdgeFrame* frame : frames) batches.push_back(frame->batch());
   QV_ASSIGN_OR_RETURN(auto batch, concat_batches(batches, kReservedNames));
+  QV_TRY(check_row_limit(*batch, "edge table"));
   std::vector<Part> parts;
   for (const EdgeFrame* frame : frames) {
     parts.push_back(Part{frame, frame->endpoint_locals().src, frame->endpoint_locals().dst});

@@ -21,7 +21,8 @@ namespace quivel {
 ///
 /// - the local node numbering: every id occurring in `_src` or `_dst` gets the next free index
 ///   the first time it is met, walking rows in order, source before destination. Ids of nodes
-///   without edges are not numbered. All adjacency queries speak these local indices;
+///   without edges are not numbered. All adjacency queries speak these local indices; each
+///   row's endpoints are kept as local indices too;
 /// - the edge-type index: each distinct `_type` with its rows, ascending;
 /// - the outgoing `CsrIndex` (key `_src`, neighbour `_dst`), built eagerly, shared by copies;
 /// - the incoming `CsrIndex` (key `_dst`, neighbour `_src`), built by the first `in_` query.
@@ -131,11 +132,11 @@ class EdgeFrame {
 
   /// The rows at `rows`, which must be ascending, distinct and below `num_rows()` (an internal
   /// fault otherwise). The new numbering is derived from this table's own, so each distinct id
-  /// of the result is hashed once rather than each endpoint: O(E) plus the outgoing sort.
+  /// of the result is hashed once rather than each endpoint; then the outgoing sort.
   Result<EdgeFrame> keep_rows(std::span<const std::uint32_t> rows) const;
   /// As `keep_rows`, for a caller that read the rows' endpoints from this table's adjacency
   /// already (`locals` parallel to `rows`; lists of another length are an internal fault, wrong
-  /// indices a wrong numbering): costs the kept rows only, not the whole table.
+  /// indices a wrong numbering).
   Result<EdgeFrame> keep_rows(std::span<const std::uint32_t> rows, const EndpointLocals& locals) const;
 
   /// `_src`, `_dst`, `_type`, `_direction`, then the requested columns in request order, each

@@ -26,6 +26,7 @@ namespace quivel {
 namespace {
 
 constexpr std::array<std::string_view, 2> kReservedNames = {"_id", "_label"};
+constexpr std::uint32_t kPrefetchRows = 16;
 
 WNError wrong_type(std::string_view column, std::string_view expected, std::string actual) {
   return WNError::ReservedColumnType{std::string(column), std::string(expected), std::move(actual)};
@@ -127,6 +128,8 @@ Result<NodeFrame> NodeFrame::index_unique_ids(std::shared_ptr<arrow::RecordBatch
   IdIndex<IdAtRow>& positions = index->start();
   const auto rows = static_cast<std::uint32_t>(batch->num_rows());
   for (std::uint32_t row = 0; row < rows; ++row) {
+    // Inserts are bound by memory latency; asking for later rows' slots early overlaps the misses.
+    if (row + kPrefetchRows < rows) positions.prefetch(index->ids->GetView(row + kPrefetchRows));
     if (!positions.insert(row)) return WNError(WNError::DuplicateNodeId{std::string(index->ids->GetView(row))});
   }
   std::call_once(index->built, [] {});
@@ -195,15 +198,9 @@ Result<NodeFrame> NodeFrame::concat(std::span<const NodeFrame* const> frames) {
   if (frames.size() == 1) return *frames.front();
   std::vector<std::shared_ptr<arrow::RecordBatch>> batches;
   batches.reserve(frames.size());
-  std::uint64_t total_rows = 0;
-  for (const NodeFrame* frame : frames) {
-    batches.push_back(frame->batch());
-    total_rows += frame->num_rows();
-  }
-  if (total_rows > static_cast<std::uint64_t>(kMaxTableRows)) {
-    return WNError(WNError::UnsupportedOperation{"node table holds at most " + std::to_string(kMaxTableRows) + " rows"});
-  }
+  for (const NodeFrame* frame : frames) batches.push_back(frame->batch());
   QV_ASSIGN_OR_RETURN(auto batch, concat_batches(batches, kReservedNames));
+  QV_TRY(check_row_limit(*batch, "node table"));
   const auto column = first_column(*batch, "_id");
   QV_CHECK(column != nullptr, "_id always present after merge");
   auto ids = std::dynamic_pointer_cast<arrow::StringArray>(column);

@@ -88,10 +88,11 @@ class Weftnet {
   Result<std::vector<std::string_view>> neighbors(std::string_view id, Direction direction) const;
 
   // Subgraphs: new graphs without a schema whose node rows and edge rows are those of this graph
-  // that the operation keeps, each in this graph's row order, columns shared where kept whole;
-  // an edge is kept when both its endpoints are. The kept nodes are found through the id
-  // dictionaries and the kept edges by walking the outgoing index from the kept nodes, so the
-  // cost follows the kept part plus the Arrow kernels and the result's index build.
+  // that the operation keeps, each in this graph's row order with all columns (taken by the
+  // Arrow kernels); an edge is kept when both its endpoints are. The kept nodes are found
+  // through the id dictionaries and the kept edges by walking the outgoing index from the kept
+  // nodes, so apart from one flag per endpoint id the cost follows the kept part. Errors of the
+  // table operations pass through unchanged; this graph is never altered.
 
   /// The nodes whose id is listed; ids that are not nodes and repeats are ignored.
   Result<Weftnet> subgraph(std::span<const std::string> node_ids) const;

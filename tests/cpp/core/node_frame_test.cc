@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include <arrow/array/array_binary.h>
 #include <arrow/array/array_nested.h>
 #include <arrow/array/array_primitive.h>
@@ -537,6 +540,27 @@ TEST(NodeFrame, WithEdgesJoinsOrReportsDanglingEdge) {
   EXPECT_EQ(graph->nodes().batch(), frame.batch());
   EXPECT_EQ(graph->id_to_local("b"), 0u);
   EXPECT_EQ(graph->schema(), nullptr);
+}
+
+TEST(NodeFrame, DerivedIndexBuiltOnceUnderConcurrentFirstLookups) {
+  Ids many;
+  for (int row = 0; row < 5000; ++row) many.push_back(std::to_string(row) + "n");
+  const NodeFrame frame = valid(node_batch(many));
+  std::string keep = "[";
+  for (std::size_t row = 0; row < many.size(); ++row) keep += row ? (row % 2 ? ", true" : ", false") : "false";
+  const NodeFrame odd = frame.filter(*mask(keep + "]")).expect("mask fits");
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> readers;
+  for (int reader = 0; reader < 8; ++reader) {
+    readers.emplace_back([&] {
+      for (std::uint32_t row = 0; row < odd.num_rows(); ++row) {
+        if (odd.row_index(odd.id_at(row)) != row) ++wrong;
+      }
+      if (odd.row_index("0n").has_value()) ++wrong;
+    });
+  }
+  for (auto& reader : readers) reader.join();
+  EXPECT_EQ(wrong.load(), 0);
 }
 
 }  // namespace
