@@ -7,7 +7,9 @@
 
 #include "core/debug_text.h"
 #include "core/overloaded.h"
+#include "core/query/optimizer/predicate_pushdown.h"
 #include "core/result.h"
+#include "core/table_shape.h"
 #include "lazy/cell_reader.h"
 #include "lazy/value.h"
 
@@ -120,6 +122,25 @@ Result<Value> RowContext::pattern_column(const std::string& alias, const std::st
 }
 
 Result<Value> BatchRow::column(const std::string& name) const { return read_column_value(batch_, row_, name); }
+
+BatchColumns::BatchColumns(const arrow::RecordBatch& batch, const Expr& expr) {
+  collect_expr_column_refs(expr, names_);
+  // The set's strings stay in place, so the readers may keep views of them.
+  columns_.reserve(names_.size());
+  for (const auto& name : names_) {
+    auto& bound = columns_.emplace_back(Bound{name, first_column(batch, name), std::nullopt});
+    if (bound.array) bound.reader.emplace(*bound.array, bound.name);
+  }
+}
+
+Result<Value> BatchColumns::column(const std::string& name) const {
+  for (const auto& bound : columns_) {
+    if (bound.name != name) continue;
+    if (!bound.reader) return WNError(WNError::ColumnNotFound{name});
+    return bound.reader->read(row_);
+  }
+  throw InternalFault("expression column bound with its batch");
+}
 
 WNError pattern_col_outside_match(std::string_view alias, std::string_view field) {
   return WNError(WNError::UnsupportedOperation{"PatternCol(" + std::string(alias) + "." + std::string(field) +

@@ -1,13 +1,18 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <arrow/type_fwd.h>
 
 #include "core/fwd.h"
 #include "core/query/expr.h"
+#include "lazy/cell_reader.h"
 #include "lazy/fwd.h"
 
 namespace quivel::lazy {
@@ -37,6 +42,34 @@ class BatchRow final : public RowContext {
  private:
   const arrow::RecordBatch& batch_;
   std::int64_t row_;
+};
+
+/// The rows of a record batch for evaluating one expression many times: every column the
+/// expression names is looked up once, at construction, and read through a `CellReader`, so a
+/// row costs no schema search. Reads exactly as `BatchRow` does (a name the batch lacks is
+/// `ColumnNotFound` when it is read). Keeps the columns it reads alive; the row is chosen with
+/// `set_row` and must lie within the batch.
+class BatchColumns final : public RowContext {
+ public:
+  BatchColumns(const arrow::RecordBatch& batch, const Expr& expr);
+  // The readers keep views of the names held here.
+  BatchColumns(const BatchColumns&) = delete;
+  BatchColumns& operator=(const BatchColumns&) = delete;
+
+  void set_row(std::int64_t row) { row_ = row; }
+
+  Result<Value> column(const std::string& name) const override;
+
+ private:
+  struct Bound {
+    std::string_view name;
+    std::shared_ptr<arrow::Array> array;
+    std::optional<CellReader> reader;
+  };
+
+  std::set<std::string> names_;
+  std::vector<Bound> columns_;
+  std::int64_t row_ = 0;
 };
 
 /// The `UnsupportedOperation` for a pattern column evaluated outside a pattern match.

@@ -1,0 +1,153 @@
+#include "lazy/executor.h"
+
+#include <string>
+#include <utility>
+
+#include <arrow/array.h>
+#include <arrow/record_batch.h>
+
+#include "core/overloaded.h"
+#include "core/query/plan.h"
+#include "core/result.h"
+#include "lazy/predicate_mask.h"
+#include "lazy/sort_and_limit.h"
+
+namespace quivel::lazy {
+namespace {
+
+using Plan = LogicalPlan;
+
+// The node table of a graph or a node table; anything else is refused with `refusal`.
+Result<NodeFrame> node_input(ExecutionValue value, std::string_view refusal) {
+  if (auto* graph = value.get_if<ExecutionValue::Graph>()) return graph->graph.nodes();
+  if (auto* nodes = value.get_if<ExecutionValue::Nodes>()) return std::move(nodes->frame);
+  return unsupported_plan(refusal);
+}
+
+// The edge table of a graph or an edge table; anything else is refused with `refusal`.
+Result<EdgeFrame> edge_input(ExecutionValue value, std::string_view refusal) {
+  if (auto* graph = value.get_if<ExecutionValue::Graph>()) return graph->graph.edges();
+  if (auto* edges = value.get_if<ExecutionValue::Edges>()) return std::move(edges->frame);
+  return unsupported_plan(refusal);
+}
+
+// The operations that start from nodes accept a graph or a node table before anything else is
+// decided; their evaluation is not part of this executor yet.
+Result<ExecutionValue> not_implemented(std::string_view node) {
+  return unsupported_plan(std::string(node) + " execution is not implemented yet");
+}
+
+Result<ExecutionValue> evaluate_sort(ExecutionValue input, const Plan::Sort& sort) {
+  if (const auto* nodes = input.get_if<ExecutionValue::Nodes>()) {
+    QV_ASSIGN_OR_RETURN(auto sorted, sort_nodes(nodes->frame, sort.by, sort.descending));
+    return ExecutionValue::Nodes{std::move(sorted)};
+  }
+  if (const auto* edges = input.get_if<ExecutionValue::Edges>()) {
+    QV_ASSIGN_OR_RETURN(auto sorted, sort_edges(edges->frame, sort.by, sort.descending));
+    return ExecutionValue::Edges{std::move(sorted)};
+  }
+  return unsupported_plan("Sort requires a node or edge domain, not a graph or pattern-row domain");
+}
+
+Result<ExecutionValue> evaluate_limit(ExecutionValue input, std::uint64_t n) {
+  return std::visit(
+      Overloaded{
+          [&](const ExecutionValue::Graph& graph) -> Result<ExecutionValue> {
+            QV_ASSIGN_OR_RETURN(auto limited, limit_graph(graph.graph, n));
+            return ExecutionValue::Graph{std::move(limited)};
+          },
+          [&](const ExecutionValue::Nodes& nodes) -> Result<ExecutionValue> {
+            return ExecutionValue::Nodes{limit_nodes(nodes.frame, n)};
+          },
+          [&](const ExecutionValue::Edges& edges) -> Result<ExecutionValue> {
+            QV_ASSIGN_OR_RETURN(auto limited, limit_edges(edges.frame, n));
+            return ExecutionValue::Edges{std::move(limited)};
+          },
+          [&](const ExecutionValue::PatternRows&) -> Result<ExecutionValue> {
+            return unsupported_plan("Limit does not yet support pattern-row domains");
+          },
+      },
+      input.data);
+}
+
+}  // namespace
+
+Result<ExecutionValue> apply_node(const LogicalPlan& plan, ExecutionValue input) {
+  return std::visit(
+      Overloaded{
+          [&](const Plan::FilterNodes& filter) -> Result<ExecutionValue> {
+            QV_ASSIGN_OR_RETURN(auto nodes,
+                                node_input(std::move(input), "FilterNodes cannot consume an edge or pattern-row domain"));
+            QV_ASSIGN_OR_RETURN(const auto mask, predicate_mask(*nodes.batch(), filter.predicate));
+            QV_ASSIGN_OR_RETURN(auto kept, nodes.filter(*mask));
+            return ExecutionValue::Nodes{std::move(kept)};
+          },
+          [&](const Plan::FilterEdges& filter) -> Result<ExecutionValue> {
+            QV_ASSIGN_OR_RETURN(auto edges,
+                                edge_input(std::move(input), "FilterEdges cannot consume a node or pattern-row domain"));
+            QV_ASSIGN_OR_RETURN(const auto mask, predicate_mask(*edges.batch(), filter.predicate));
+            QV_ASSIGN_OR_RETURN(auto kept, edges.filter(*mask));
+            return ExecutionValue::Edges{std::move(kept)};
+          },
+          [&](const Plan::ProjectNodes& project) -> Result<ExecutionValue> {
+            QV_ASSIGN_OR_RETURN(
+                auto nodes, node_input(std::move(input), "ProjectNodes cannot consume an edge or pattern-row domain"));
+            QV_ASSIGN_OR_RETURN(auto selected, nodes.select(project.columns));
+            return ExecutionValue::Nodes{std::move(selected)};
+          },
+          [&](const Plan::ProjectEdges& project) -> Result<ExecutionValue> {
+            QV_ASSIGN_OR_RETURN(
+                auto edges, edge_input(std::move(input), "ProjectEdges cannot consume a node or pattern-row domain"));
+            QV_ASSIGN_OR_RETURN(auto selected, edges.select(project.columns));
+            return ExecutionValue::Edges{std::move(selected)};
+          },
+          [&](const Plan::Expand&) -> Result<ExecutionValue> {
+            QV_TRY(node_input(std::move(input), "Expand cannot consume an edge or pattern-row domain"));
+            return not_implemented("Expand");
+          },
+          [&](const Plan::Traverse&) -> Result<ExecutionValue> {
+            QV_TRY(node_input(std::move(input), "Traverse cannot consume an edge or pattern-row domain"));
+            return not_implemented("Traverse");
+          },
+          [&](const Plan::PatternMatch&) -> Result<ExecutionValue> {
+            if (input.get_if<ExecutionValue::Edges>()) {
+              return unsupported_plan("PatternMatch cannot consume an edge domain");
+            }
+            if (input.get_if<ExecutionValue::PatternRows>()) {
+              return unsupported_plan("PatternMatch cannot consume an existing pattern-row domain");
+            }
+            return not_implemented("PatternMatch");
+          },
+          [&](const Plan::AggregateNeighbors&) -> Result<ExecutionValue> {
+            QV_TRY(node_input(std::move(input), "AggregateNeighbors cannot consume an edge or pattern-row domain"));
+            return not_implemented("AggregateNeighbors");
+          },
+          [&](const Plan::Sort& sort) { return evaluate_sort(std::move(input), sort); },
+          [&](const Plan::Limit& limit) { return evaluate_limit(std::move(input), limit.n); },
+          [&](const auto&) -> Result<ExecutionValue> {
+            throw InternalFault("scan, cache and hint nodes are resolved by execute");
+          },
+      },
+      plan.node);
+}
+
+Result<ExecutionValue> execute(const LogicalPlan& plan, const std::shared_ptr<const Weftnet>& graph) {
+  QV_CHECK(graph != nullptr, "execution needs a held graph");
+  const LogicalPlan* node = &plan;
+  // A cache node is transparent: nothing is stored or looked up under its key.
+  while (const auto* cache = node->get_if<Plan::Cache>()) node = cache->input.get();
+  if (node->get_if<Plan::Scan>()) return ExecutionValue::Graph{*graph};
+  if (node->get_if<Plan::Hint>()) return not_implemented("Hint");
+  QV_ASSIGN_OR_RETURN(auto input, execute(*node->input(), graph));
+  return apply_node(*node, std::move(input));
+}
+
+WNError unsupported_plan(std::string_view message) {
+  return WNError(WNError::UnsupportedOperation{std::string(message)});
+}
+
+Result<NodeFrame> extract_node_frontier(ExecutionValue value, std::string_view operation) {
+  return node_input(std::move(value), std::string(operation) + " cannot consume an edge or pattern-row domain");
+}
+
+}  // namespace quivel::lazy

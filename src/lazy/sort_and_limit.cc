@@ -1,0 +1,155 @@
+#include "lazy/sort_and_limit.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include <arrow/array.h>
+#include <arrow/builder.h>
+#include <arrow/record_batch.h>
+
+#include "core/edge_frame.h"
+#include "core/node_frame.h"
+#include "core/result.h"
+#include "core/table_ops.h"
+#include "core/table_shape.h"
+#include "core/weftnet.h"
+#include "lazy/cell_reader.h"
+#include "lazy/value.h"
+
+namespace quivel::lazy {
+namespace {
+
+template <class T>
+const T& as(const arrow::Array& array) {
+  return static_cast<const T&>(array);
+}
+
+// The positions of a column in the executor's row order (`row_order`): non-null cells, stably
+// sorted by `key` when `Key` orders them (lists never do), then NaN cells, then null cells;
+// descending reverses the three groups and the key order but not the position order of ties.
+// Keys are typed, so no cell is copied into a `Value`.
+template <class Key>
+std::vector<std::uint32_t> order_positions(const arrow::Array& column, const std::vector<Key>& keys, bool descending) {
+  // Keys travel with their positions so the sort reads contiguous memory.
+  std::vector<std::pair<Key, std::uint32_t>> values;
+  std::vector<std::uint32_t> nans, nulls;
+  values.reserve(static_cast<std::size_t>(column.length()));
+  for (std::int64_t row = 0; row < column.length(); ++row) {
+    const auto position = static_cast<std::uint32_t>(row);
+    if (column.IsNull(row)) {
+      nulls.push_back(position);
+    } else if constexpr (std::is_floating_point_v<Key>) {
+      if (std::isnan(keys[row])) {
+        nans.push_back(position);
+      } else {
+        values.emplace_back(keys[row], position);
+      }
+    } else {
+      values.emplace_back(keys[row], position);
+    }
+  }
+  if constexpr (!std::is_same_v<Key, std::monostate>) {
+    if (descending) {
+      std::stable_sort(values.begin(), values.end(), [](const auto& a, const auto& b) { return b.first < a.first; });
+    } else {
+      std::stable_sort(values.begin(), values.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    }
+  }
+  std::vector<std::uint32_t> order;
+  order.reserve(static_cast<std::size_t>(column.length()));
+  const auto append_values = [&] {
+    for (const auto& value : values) order.push_back(value.second);
+  };
+  const auto append = [&](const std::vector<std::uint32_t>& group) {
+    order.insert(order.end(), group.begin(), group.end());
+  };
+  // Ascending: values, NaN, nulls. Descending: nulls, NaN, values.
+  descending ? append(nulls) : append_values();
+  append(nans);
+  descending ? append_values() : append(nulls);
+  return order;
+}
+
+// The order of a column whose cells read as `Key` through the array's `GetView`.
+template <class Key, class ArrayType>
+std::vector<std::uint32_t> order_by_cells(const arrow::Array& column, bool descending) {
+  const auto& typed = as<ArrayType>(column);
+  std::vector<Key> keys(static_cast<std::size_t>(column.length()));
+  for (std::int64_t row = 0; row < column.length(); ++row) keys[row] = static_cast<Key>(typed.GetView(row));
+  return order_positions(column, keys, descending);
+}
+
+Result<std::vector<std::uint32_t>> sorted_positions(const arrow::Array& column, std::string_view name, bool descending) {
+  switch (column.type_id()) {
+    case arrow::Type::INT8: return order_by_cells<std::int64_t, arrow::Int8Array>(column, descending);
+    case arrow::Type::INT64: return order_by_cells<std::int64_t, arrow::Int64Array>(column, descending);
+    case arrow::Type::DOUBLE: return order_by_cells<double, arrow::DoubleArray>(column, descending);
+    case arrow::Type::BOOL: return order_by_cells<bool, arrow::BooleanArray>(column, descending);
+    case arrow::Type::STRING: return order_by_cells<std::string_view, arrow::StringArray>(column, descending);
+    default: break;
+  }
+  // Lists of texts are never ordered; any other type fails on its first non-null cell with the
+  // reader's own error.
+  const CellReader reader(column, name);
+  for (std::int64_t row = 0; row < column.length(); ++row) {
+    if (!column.IsNull(row)) {
+      QV_TRY(reader.read(row));
+    }
+  }
+  return order_positions(column, std::vector<std::monostate>(), descending);
+}
+
+Result<std::shared_ptr<arrow::BooleanArray>> prefix_mask(std::int64_t rows, std::int64_t kept) {
+  arrow::BooleanBuilder builder;
+  QV_TRY(builder.Reserve(rows));
+  for (std::int64_t row = 0; row < rows; ++row) builder.UnsafeAppend(row < kept);
+  std::shared_ptr<arrow::BooleanArray> mask;
+  QV_TRY(builder.Finish(&mask));
+  return mask;
+}
+
+}  // namespace
+
+Result<std::shared_ptr<arrow::RecordBatch>> reorder_batch(const arrow::RecordBatch& batch, std::string_view by,
+                                                          bool descending) {
+  const auto column = first_column(batch, by);
+  if (!column) return WNError(WNError::ColumnNotFound{std::string(by)});
+  QV_ASSIGN_OR_RETURN(const auto order, sorted_positions(*column, by, descending));
+  QV_ASSIGN_OR_RETURN(auto sorted, take_batch(batch, order));
+  return sorted;
+}
+
+Result<NodeFrame> sort_nodes(const NodeFrame& frame, std::string_view by, bool descending) {
+  QV_ASSIGN_OR_RETURN(auto batch, reorder_batch(*frame.batch(), by, descending));
+  return NodeFrame::from_record_batch(std::move(batch));
+}
+
+Result<EdgeFrame> sort_edges(const EdgeFrame& frame, std::string_view by, bool descending) {
+  QV_ASSIGN_OR_RETURN(auto batch, reorder_batch(*frame.batch(), by, descending));
+  return EdgeFrame::from_record_batch(std::move(batch));
+}
+
+NodeFrame limit_nodes(const NodeFrame& frame, std::uint64_t n) {
+  return frame.slice(0, static_cast<std::uint32_t>(std::min<std::uint64_t>(n, frame.num_rows())));
+}
+
+Result<EdgeFrame> limit_edges(const EdgeFrame& frame, std::uint64_t n) {
+  const std::int64_t rows = frame.num_rows();
+  QV_ASSIGN_OR_RETURN(const auto mask, prefix_mask(rows, static_cast<std::int64_t>(std::min<std::uint64_t>(n, rows))));
+  return frame.filter(*mask);
+}
+
+Result<Weftnet> limit_graph(const Weftnet& graph, std::uint64_t n) {
+  const std::uint32_t kept = static_cast<std::uint32_t>(std::min<std::uint64_t>(n, graph.node_count()));
+  std::vector<std::string> ids;
+  ids.reserve(kept);
+  for (std::uint32_t row = 0; row < kept; ++row) ids.emplace_back(graph.row_to_id(row));
+  return graph.subgraph(ids);
+}
+
+}  // namespace quivel::lazy
