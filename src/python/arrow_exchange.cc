@@ -8,6 +8,7 @@
 #include <arrow/type.h>
 
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -16,6 +17,9 @@
 namespace quivel::py {
 namespace {
 
+constexpr char kStreamCapsule[] = "arrow_array_stream";
+constexpr char kSchemaCapsule[] = "arrow_schema";
+constexpr char kArrayCapsule[] = "arrow_array";
 constexpr std::string_view kBatchKinds = "pyarrow.RecordBatch or an object with __arrow_c_array__";
 
 /// The two capsules an `__arrow_c_array__` call returned, and the C structs inside them. The
@@ -38,8 +42,8 @@ std::optional<CapsulePair> arrow_c_array_of(PyObject* value) {
   }
   CapsulePair pair{Ref::checked(PyObject_CallNoArgs(method.get()))};
   if (!PyTuple_Check(pair.result.get()) || PyTuple_Size(pair.result.get()) != 2) return std::nullopt;
-  pair.schema = static_cast<ArrowSchema*>(PyCapsule_GetPointer(PyTuple_GetItem(pair.result.get(), 0), "arrow_schema"));
-  pair.array = static_cast<ArrowArray*>(PyCapsule_GetPointer(PyTuple_GetItem(pair.result.get(), 1), "arrow_array"));
+  pair.schema = static_cast<ArrowSchema*>(PyCapsule_GetPointer(PyTuple_GetItem(pair.result.get(), 0), kSchemaCapsule));
+  pair.array = static_cast<ArrowArray*>(PyCapsule_GetPointer(PyTuple_GetItem(pair.result.get(), 1), kArrayCapsule));
   if (pair.schema == nullptr || pair.array == nullptr) {
     PyErr_Clear();
     return std::nullopt;
@@ -85,15 +89,38 @@ Ref bridge_step(PyObject* result) {
   return Ref::steal(result);
 }
 
-/// A capsule owning a heap ArrowArrayStream; the stream is released unless a consumer took it.
-void release_stream_capsule(PyObject* capsule) {
-  std::unique_ptr<ArrowArrayStream> stream(
-      static_cast<ArrowArrayStream*>(PyCapsule_GetPointer(capsule, "arrow_array_stream")));
-  if (stream == nullptr) {
+/// The destructor of a capsule owning a heap Arrow C struct: the struct is released unless a
+/// consumer moved its contents out, then freed.
+template <class Struct, const char* kName>
+void release_capsule(PyObject* capsule) {
+  std::unique_ptr<Struct> contents(static_cast<Struct*>(PyCapsule_GetPointer(capsule, kName)));
+  if (contents == nullptr) {
     PyErr_Clear();
     return;
   }
-  if (stream->release != nullptr) stream->release(stream.get());
+  if (contents->release != nullptr) contents->release(contents.get());
+}
+
+/// A capsule named `kName` that takes ownership of an exported Arrow C struct.
+template <class Struct, const char* kName>
+Ref owning_capsule(std::unique_ptr<Struct> contents) {
+  Ref capsule = Ref::steal(PyCapsule_New(contents.get(), kName, &release_capsule<Struct, kName>));
+  if (!capsule) {
+    contents->release(contents.get());
+    throw ErrorSet{};
+  }
+  contents.release();  // the capsule owns it now
+  return capsule;
+}
+
+/// `pyarrow.<class_name>._import_from_c_capsule(*capsules)`; any failure on the way, the import
+/// of `pyarrow` included, becomes RuntimeError with its text.
+template <class... Capsules>
+Ref pyarrow_import(const char* class_name, const Capsules&... capsules) {
+  Ref pyarrow = bridge_step(PyImport_ImportModule("pyarrow"));
+  Ref cls = bridge_step(PyObject_GetAttrString(pyarrow.get(), class_name));
+  Ref import_capsule = bridge_step(PyObject_GetAttrString(cls.get(), "_import_from_c_capsule"));
+  return bridge_step(PyObject_CallFunctionObjArgs(import_capsule.get(), capsules.get()..., nullptr));
 }
 
 /// The sequence attempt of a mask: every item a Python or NumPy bool, or None for a null entry.
@@ -175,19 +202,21 @@ Ref to_arrow_impl(std::shared_ptr<arrow::RecordBatch> batch) {
   auto stream = std::make_unique<ArrowArrayStream>();
   const arrow::Status exported = reader.ok() ? arrow::ExportRecordBatchReader(*reader, stream.get()) : reader.status();
   if (!exported.ok()) raise(PyExc_RuntimeError, exported.ToString());
-  Ref capsule = Ref::steal(PyCapsule_New(stream.get(), "arrow_array_stream", &release_stream_capsule));
-  if (!capsule) {
-    stream->release(stream.get());
-    throw ErrorSet{};
-  }
-  stream.release();  // the capsule owns it now
+  Ref capsule = owning_capsule<ArrowArrayStream, kStreamCapsule>(std::move(stream));
 
-  Ref pyarrow = bridge_step(PyImport_ImportModule("pyarrow"));
-  Ref reader_class = bridge_step(PyObject_GetAttrString(pyarrow.get(), "RecordBatchReader"));
-  Ref import_capsule = bridge_step(PyObject_GetAttrString(reader_class.get(), "_import_from_c_capsule"));
-  Ref py_reader = bridge_step(PyObject_CallFunctionObjArgs(import_capsule.get(), capsule.get(), nullptr));
+  Ref py_reader = pyarrow_import("RecordBatchReader", capsule);
   Ref read_next = bridge_step(PyObject_GetAttrString(py_reader.get(), "read_next_batch"));
   return bridge_step(PyObject_CallNoArgs(read_next.get()));
+}
+
+Ref array_to_pyarrow(const arrow::Array& array) {
+  auto schema = std::make_unique<ArrowSchema>();
+  auto c_array = std::make_unique<ArrowArray>();
+  const arrow::Status exported = arrow::ExportArray(array, c_array.get(), schema.get());
+  if (!exported.ok()) raise(PyExc_RuntimeError, exported.ToString());
+  Ref schema_capsule = owning_capsule<ArrowSchema, kSchemaCapsule>(std::move(schema));
+  Ref array_capsule = owning_capsule<ArrowArray, kArrayCapsule>(std::move(c_array));
+  return pyarrow_import("Array", schema_capsule, array_capsule);
 }
 
 std::shared_ptr<arrow::BooleanArray> extract_boolean_mask(PyObject* mask) {

@@ -24,6 +24,10 @@ std::shared_ptr<arrow::RecordBatch> record_batch_arg(const Args& args, std::size
 /// when `pyarrow` cannot be imported or refuses the data.
 Ref to_arrow_impl(std::shared_ptr<arrow::RecordBatch> batch);
 
+/// `array` as a `pyarrow.Array` through the Arrow C data interface, buffers shared. Raises
+/// RuntimeError "<type>: <message>" as `to_arrow_impl` does.
+Ref array_to_pyarrow(const arrow::Array& array);
+
 /// A filter mask as a boolean array: a sequence (not a str) of Python or NumPy bools, where None
 /// gives a null entry, or a boolean Arrow array offered through `__arrow_c_array__`. Raises
 /// TypeError "filter mask must be a boolean sequence or pyarrow.BooleanArray" otherwise.

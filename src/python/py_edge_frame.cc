@@ -1,11 +1,17 @@
-// The Python class `EdgeFrame`: construction from dicts and Arrow data, counts, edge types, mask
-// filter and Arrow export.
+// The Python class `EdgeFrame`: construction from dicts and Arrow data, counts, edge types, row
+// and column selection, neighbourhood and degree queries by id, pairing with nodes, and Arrow
+// export.
 
 #include "python/py_edge_frame.h"
+
+#include <span>
+#include <unordered_set>
 
 #include "core/result.h"
 #include "python/arrow_exchange.h"
 #include "python/function.h"
+#include "python/py_node_frame.h"
+#include "python/py_weftnet.h"
 #include "python/record_batch_conversion.h"
 #include "python/values.h"
 
@@ -43,6 +49,88 @@ const Function kEdgeTypes{{"EdgeFrame.edge_types", {}}, "",
 const Function kFilter{{"EdgeFrame.filter", {{"mask"}}}, "", [](PyObject* self, const Args& args) {
                         return wrap_edge_frame(unwrap(frame_of(self).filter(*extract_boolean_mask(args.get(0)))));
                       }};
+
+const Function kFilterByType{{"EdgeFrame.filter_by_type", {{"edge_type"}}}, "", [](PyObject* self, const Args& args) {
+                              return wrap_edge_frame(unwrap(frame_of(self).filter_by_type(args.str(0))));
+                            }};
+
+const Function kFilterByTypes{{"EdgeFrame.filter_by_types", {{"edge_types"}}}, "", [](PyObject* self, const Args& args) {
+                               return wrap_edge_frame(unwrap(frame_of(self).filter_by_types(args.str_list(0))));
+                             }};
+
+const Function kSelect{{"EdgeFrame.select", {{"columns"}}}, "", [](PyObject* self, const Args& args) {
+                        return wrap_edge_frame(unwrap(frame_of(self).select(args.str_list(0))));
+                      }};
+
+// By-id queries answer in this table's own numbering: an id that is no endpoint here is unknown,
+// even when some node table holds it.
+std::uint32_t local_of(PyObject* self, const std::string& node_id) {
+  const std::optional<std::uint32_t> local = frame_of(self).node_row_idx(node_id);
+  if (!local) raise(WNError(WNError::NodeNotFound{node_id}));
+  return *local;
+}
+
+void append_ids(PyObject* self, std::span<const std::uint32_t> locals, PyObject* list) {
+  const std::vector<std::string>& node_ids = *PyEdgeFrame::value(self).node_ids;
+  for (const std::uint32_t local : locals) {
+    if (local >= node_ids.size()) raise(PyExc_RuntimeError, "invalid local node index: " + std::to_string(local));
+    if (PyList_Append(list, str_of(node_ids[local]).get()) < 0) throw ErrorSet{};
+  }
+}
+
+Ref ids_of(PyObject* self, std::span<const std::uint32_t> locals) {
+  Ref list = Ref::checked(PyList_New(0));
+  append_ids(self, locals, list.get());
+  return list;
+}
+
+const Function kOutNeighbors{{"EdgeFrame.out_neighbors", {{"node_id"}}}, "", [](PyObject* self, const Args& args) {
+                               return ids_of(self, frame_of(self).out_neighbors(local_of(self, args.str(0))));
+                             }};
+
+const Function kInNeighbors{{"EdgeFrame.in_neighbors", {{"node_id"}}}, "", [](PyObject* self, const Args& args) {
+                              return ids_of(self, frame_of(self).in_neighbors(local_of(self, args.str(0))));
+                            }};
+
+// The id is looked up before the direction word is read, so an unknown id wins over a bad word.
+const Function kNeighbors{{"EdgeFrame.neighbors", {{"node_id"}, {"direction", "\"out\""}}}, "",
+                          [](PyObject* self, const Args& args) {
+                            const std::string node_id = args.str(0);
+                            const std::string word = args.get(1) == nullptr ? "out" : args.str(1);
+                            const std::uint32_t local = local_of(self, node_id);
+                            const EdgeFrame& frame = frame_of(self);
+                            switch (python_to_direction(word)) {
+                              case Direction::Out:
+                                return ids_of(self, frame.out_neighbors(local));
+                              case Direction::In:
+                                return ids_of(self, frame.in_neighbors(local));
+                              case Direction::Both:
+                              case Direction::None:
+                                break;
+                            }
+                            // Local numbers stand for ids one to one, so they decide repeats.
+                            std::vector<std::uint32_t> distinct;
+                            std::unordered_set<std::uint32_t> seen;
+                            for (const auto side : {frame.out_neighbors(local), frame.in_neighbors(local)}) {
+                              for (const std::uint32_t neighbor : side) {
+                                if (seen.insert(neighbor).second) distinct.push_back(neighbor);
+                              }
+                            }
+                            return ids_of(self, distinct);
+                          }};
+
+const Function kOutDegree{{"EdgeFrame.out_degree", {{"node_id"}}}, "", [](PyObject* self, const Args& args) {
+                            return int_of(frame_of(self).out_degree(local_of(self, args.str(0))));
+                          }};
+
+const Function kInDegree{{"EdgeFrame.in_degree", {{"node_id"}}}, "", [](PyObject* self, const Args& args) {
+                           return int_of(frame_of(self).in_degree(local_of(self, args.str(0))));
+                         }};
+
+const Function kWithNodes{{"EdgeFrame.with_nodes", {{"nodes"}}}, "", [](PyObject* self, const Args& args) {
+                            if (!PyNodeFrame::check(args.get(0))) args.type_error(0, "NodeFrame");
+                            return wrap_weftnet(unwrap(frame_of(self).with_nodes(*PyNodeFrame::value(args.get(0)))));
+                          }};
 
 Ref to_arrow(PyObject* self, const Args&) { return to_arrow_impl(frame_of(self).batch()); }
 
@@ -82,8 +170,17 @@ ClassSpec EdgeFrameTag::spec() {
           method_def<kColumnNames>(Receiver::Self),
           method_def<kEdgeTypes>(Receiver::Self),
           method_def<kFilter>(Receiver::Self),
+          method_def<kFilterByType>(Receiver::Self),
+          method_def<kFilterByTypes>(Receiver::Self),
+          method_def<kSelect>(Receiver::Self),
+          method_def<kOutNeighbors>(Receiver::Self),
+          method_def<kInNeighbors>(Receiver::Self),
+          method_def<kNeighbors>(Receiver::Self),
+          method_def<kOutDegree>(Receiver::Self),
+          method_def<kInDegree>(Receiver::Self),
           method_def<kToArrow>(Receiver::Self),
           method_def<kToPyarrow>(Receiver::Self),
+          method_def<kWithNodes>(Receiver::Self),
       },
       {},
       {{Py_mp_length, reinterpret_cast<void*>(&length)}},

@@ -1,11 +1,16 @@
-// The Python class `NodeFrame`: construction from dicts and Arrow data, counts, mask filter and
-// Arrow export.
+// The Python class `NodeFrame`: construction from dicts and Arrow data, counts, row and column
+// selection, concatenation, id set operations, pairing with edges, and Arrow export.
 
 #include "python/py_node_frame.h"
+
+#include <string>
+#include <vector>
 
 #include "core/result.h"
 #include "python/arrow_exchange.h"
 #include "python/function.h"
+#include "python/py_edge_frame.h"
+#include "python/py_weftnet.h"
 #include "python/record_batch_conversion.h"
 #include "python/values.h"
 
@@ -41,6 +46,46 @@ const Function kFilter{{"NodeFrame.filter", {{"mask"}}}, "", [](PyObject* self, 
                         return wrap_new(frame_of(self).filter(*extract_boolean_mask(args.get(0))));
                       }};
 
+const Function kSelect{{"NodeFrame.select", {{"columns"}}}, "", [](PyObject* self, const Args& args) {
+                        return wrap_new(frame_of(self).select(args.str_list(0)));
+                      }};
+
+// The items are held while the tables are borrowed: a sequence may hand out fresh objects.
+const Function kConcat{{"NodeFrame.concat", {{"frames"}}},
+                       "Concatenate multiple `NodeFrame`s into one (union of rows, schemas must be compatible).",
+                       [](PyObject*, const Args& args) {
+                         PyObject* sequence = args.get(0);
+                         constexpr std::string_view kExpected = "a sequence of NodeFrame";
+                         if (PyUnicode_Check(sequence) || !PySequence_Check(sequence)) args.type_error(0, kExpected);
+                         const Py_ssize_t length = PySequence_Size(sequence);
+                         if (length < 0) throw ErrorSet{};
+                         std::vector<Ref> items;
+                         std::vector<const NodeFrame*> frames;
+                         for (Py_ssize_t index = 0; index < length; ++index) {
+                           Ref item = Ref::checked(PySequence_GetItem(sequence, index));
+                           if (!PyNodeFrame::check(item.get())) args.type_error(0, kExpected);
+                           frames.push_back(PyNodeFrame::value(item.get()).get());
+                           items.push_back(std::move(item));
+                         }
+                         return wrap_new(NodeFrame::concat(frames));
+                       }};
+
+const NodeFrame& other_frame(const Args& args) {
+  if (!PyNodeFrame::check(args.get(0))) args.type_error(0, "NodeFrame");
+  return *PyNodeFrame::value(args.get(0));
+}
+
+const Function kIntersect{{"NodeFrame.intersect", {{"other"}}}, "Return rows whose `_id` appears in *both* `self` and `other`.",
+                          [](PyObject* self, const Args& args) { return wrap_new(frame_of(self).intersect(other_frame(args))); }};
+
+const Function kDifference{{"NodeFrame.difference", {{"other"}}}, "Return rows whose `_id` is in `self` but **not** in `other`.",
+                           [](PyObject* self, const Args& args) { return wrap_new(frame_of(self).difference(other_frame(args))); }};
+
+const Function kWithEdges{{"NodeFrame.with_edges", {{"edges"}}}, "", [](PyObject* self, const Args& args) {
+                            if (!PyEdgeFrame::check(args.get(0))) args.type_error(0, "EdgeFrame");
+                            return wrap_weftnet(unwrap(frame_of(self).with_edges(PyEdgeFrame::value(args.get(0)).frame->clone())));
+                          }};
+
 // A batch rather than a table: the positions may repeat, and so may the ids.
 const Function kGatherRows{{"NodeFrame.gather_rows", {{"row_ids"}}}, "", [](PyObject* self, const Args& args) {
                              return to_arrow_impl(unwrap(frame_of(self).gather_rows(args.u32_list(0))));
@@ -69,9 +114,14 @@ ClassSpec NodeFrameTag::spec() {
           method_def<kIsEmpty>(Receiver::Self),
           method_def<kColumnNames>(Receiver::Self),
           method_def<kFilter>(Receiver::Self),
+          method_def<kSelect>(Receiver::Self),
+          method_def<kConcat>(Receiver::Class),
+          method_def<kIntersect>(Receiver::Self),
+          method_def<kDifference>(Receiver::Self),
           method_def<kGatherRows>(Receiver::Self),
           method_def<kToArrow>(Receiver::Self),
           method_def<kToPyarrow>(Receiver::Self),
+          method_def<kWithEdges>(Receiver::Self),
       },
       {},
       {{Py_mp_length, reinterpret_cast<void*>(&length)}},

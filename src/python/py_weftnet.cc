@@ -1,8 +1,15 @@
-// The Python class `Weftnet`: construction from dicts and frames, its tables and counts.
+// The Python class `Weftnet`: construction from dicts and frames, its tables and counts,
+// neighbourhood queries, subgraphs and coordinate lists.
 
 #include "python/py_weftnet.h"
 
+#include <cstdint>
+#include <string>
+
+#include <arrow/array.h>
+
 #include "core/result.h"
+#include "python/arrow_exchange.h"
 #include "python/function.h"
 #include "python/py_edge_frame.h"
 #include "python/py_node_frame.h"
@@ -24,7 +31,7 @@ const Function kFromFrames{{"Weftnet.from_frames", {{"nodes"}, {"edges"}}}, "", 
                              if (!PyEdgeFrame::check(args.get(1))) args.type_error(1, "EdgeFrame");
                              const NodeFrame& nodes = *PyNodeFrame::value(args.get(0));
                              const EdgeFrame& edges = *PyEdgeFrame::value(args.get(1)).frame;
-                             return PyWeftnet::wrap(std::make_shared<const Weftnet>(unwrap(Weftnet::make(nodes, edges.clone()))));
+                             return wrap_weftnet(unwrap(Weftnet::make(nodes, edges.clone())));
                            }};
 
 const Function kNodes{{"Weftnet.nodes", {}}, "", [](PyObject* self, const Args&) {
@@ -40,15 +47,63 @@ const Function kNodeCount{{"Weftnet.node_count", {}}, "",
 const Function kEdgeCount{{"Weftnet.edge_count", {}}, "",
                           [](PyObject* self, const Args&) { return int_of(graph_of(self).edge_count()); }};
 
-// Every edge row counts, self-loops and parallel edges included, so the density can exceed 1.
-const Function kDensity{{"Weftnet.density", {}}, "", [](PyObject* self, const Args&) {
-                          const std::uint64_t nodes = graph_of(self).node_count();
-                          const std::uint64_t edges = graph_of(self).edge_count();
-                          const double density = nodes < 2 ? 0.0 : static_cast<double>(edges) / static_cast<double>(nodes * (nodes - 1));
-                          return Ref::checked(PyFloat_FromDouble(density));
-                        }};
+const Function kDensity{{"Weftnet.density", {}}, "",
+                        [](PyObject* self, const Args&) { return Ref::checked(PyFloat_FromDouble(graph_of(self).density())); }};
+
+// Both arrays are made before either is handed over; a failed hand-over of the second releases
+// the first with its Ref.
+const Function kToCoo{{"Weftnet.to_coo", {}}, "", [](PyObject* self, const Args&) {
+                        const Weftnet::Coo coo = unwrap(graph_of(self).to_coo());
+                        Ref sources = array_to_pyarrow(*coo.sources);
+                        Ref destinations = array_to_pyarrow(*coo.destinations);
+                        return Ref::checked(PyTuple_Pack(2, sources.get(), destinations.get()));
+                      }};
+
+const Function kSubgraph{{"Weftnet.subgraph", {{"node_ids"}}}, "", [](PyObject* self, const Args& args) {
+                           return wrap_weftnet(unwrap(graph_of(self).subgraph(args.str_list(0))));
+                         }};
+
+const Function kSubgraphByLabel{{"Weftnet.subgraph_by_label", {{"label"}}}, "", [](PyObject* self, const Args& args) {
+                                  return wrap_weftnet(unwrap(graph_of(self).subgraph_by_label(args.str(0))));
+                                }};
+
+const Function kSubgraphByEdgeType{{"Weftnet.subgraph_by_edge_type", {{"edge_type"}}}, "",
+                                   [](PyObject* self, const Args& args) {
+                                     return wrap_weftnet(unwrap(graph_of(self).subgraph_by_edge_type(args.str(0))));
+                                   }};
+
+const Function kKHopSubgraph{{"Weftnet.k_hop_subgraph", {{"root"}, {"k"}}}, "", [](PyObject* self, const Args& args) {
+                               const std::string root = args.str(0);
+                               const std::uint64_t k = args.u64(1);
+                               return wrap_weftnet(unwrap(graph_of(self).k_hop_subgraph(root, k)));
+                             }};
+
+const Function kOutNeighbors{{"Weftnet.out_neighbors", {{"node_id"}}}, "", [](PyObject* self, const Args& args) {
+                               return str_list_of(unwrap(graph_of(self).out_neighbors(args.str(0))));
+                             }};
+
+const Function kInNeighbors{{"Weftnet.in_neighbors", {{"node_id"}}}, "", [](PyObject* self, const Args& args) {
+                              return str_list_of(unwrap(graph_of(self).in_neighbors(args.str(0))));
+                            }};
+
+const Function kNeighbors{{"Weftnet.neighbors", {{"node_id"}, {"direction", "\"out\""}}}, "",
+                          [](PyObject* self, const Args& args) {
+                            const std::string node_id = args.str(0);
+                            const Direction direction = args.get(1) == nullptr ? Direction::Out : args.direction(1);
+                            return str_list_of(unwrap(graph_of(self).neighbors(node_id, direction)));
+                          }};
+
+const Function kOutDegree{{"Weftnet.out_degree", {{"node_id"}}}, "", [](PyObject* self, const Args& args) {
+                            return int_of(unwrap(graph_of(self).out_degree(args.str(0))));
+                          }};
+
+const Function kInDegree{{"Weftnet.in_degree", {{"node_id"}}}, "", [](PyObject* self, const Args& args) {
+                           return int_of(unwrap(graph_of(self).in_degree(args.str(0))));
+                         }};
 
 }  // namespace
+
+Ref wrap_weftnet(Weftnet graph) { return PyWeftnet::wrap(std::make_shared<const Weftnet>(std::move(graph))); }
 
 ClassSpec WeftnetTag::spec() {
   return ClassSpec{
@@ -59,9 +114,19 @@ ClassSpec WeftnetTag::spec() {
           method_def<kFromFrames>(Receiver::Class),
           method_def<kNodes>(Receiver::Self),
           method_def<kEdges>(Receiver::Self),
+          method_def<kToCoo>(Receiver::Self),
           method_def<kNodeCount>(Receiver::Self),
           method_def<kEdgeCount>(Receiver::Self),
           method_def<kDensity>(Receiver::Self),
+          method_def<kSubgraph>(Receiver::Self),
+          method_def<kSubgraphByLabel>(Receiver::Self),
+          method_def<kSubgraphByEdgeType>(Receiver::Self),
+          method_def<kKHopSubgraph>(Receiver::Self),
+          method_def<kOutNeighbors>(Receiver::Self),
+          method_def<kInNeighbors>(Receiver::Self),
+          method_def<kNeighbors>(Receiver::Self),
+          method_def<kOutDegree>(Receiver::Self),
+          method_def<kInDegree>(Receiver::Self),
       },
       {},
       {},

@@ -14,4 +14,7 @@ struct WeftnetTag {
 /// The Python class `Weftnet`: one shared, immutable graph.
 using PyWeftnet = PyClass<WeftnetTag, std::shared_ptr<const Weftnet>>;
 
+/// A new Python `Weftnet` holding `graph`.
+Ref wrap_weftnet(Weftnet graph);
+
 }  // namespace quivel::py
