@@ -1,6 +1,7 @@
 """A short tour of quivel."""
 
 import quivel
+from quivel import col
 
 print(f"quivel {quivel.__version__}")
 
@@ -28,3 +29,12 @@ nodes = g.nodes().to_arrow()
 print(nodes.schema)
 again = quivel.Weftnet.from_frames(quivel.NodeFrame.from_arrow(nodes), quivel.EdgeFrame.from_arrow(g.edges().to_arrow()))
 print(f"rebuilt from Arrow: {again.node_count()} nodes, {again.edge_count()} edges")
+
+# A lazy query: each call adds one step to a plan, nothing runs until a collect.
+c_over_30 = g.lazy().filter_nodes((col("age") > 30) & col("_id").str.startswith("c")).select_nodes(["age"])
+print(c_over_30.collect_nodes().to_arrow().to_pydict())
+oldest = g.lazy().filter_nodes(col("age") > 0).sort("age", descending=True).limit(2)
+print(f"two oldest: {oldest.collect_nodes().to_arrow().column('_id').to_pylist()}")
+recent = g.lazy().filter_edges(col("since") >= 2020).collect_edges()
+print(f"edges since 2020: {recent.to_arrow().column('since').to_pylist()}")
+print(oldest.explain())  # the plan after the optimizer, last step first

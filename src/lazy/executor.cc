@@ -9,8 +9,13 @@
 #include "core/overloaded.h"
 #include "core/query/plan.h"
 #include "core/result.h"
+#include "lazy/aggregate_neighbors.h"
+#include "lazy/expand.h"
+#include "lazy/hinted.h"
+#include "lazy/pattern_match.h"
 #include "lazy/predicate_mask.h"
 #include "lazy/sort_and_limit.h"
+#include "lazy/traverse.h"
 
 namespace quivel::lazy {
 namespace {
@@ -29,12 +34,6 @@ Result<EdgeFrame> edge_input(ExecutionValue value, std::string_view refusal) {
   if (auto* graph = value.get_if<ExecutionValue::Graph>()) return graph->graph.edges();
   if (auto* edges = value.get_if<ExecutionValue::Edges>()) return std::move(edges->frame);
   return unsupported_plan(refusal);
-}
-
-// The operations that start from nodes accept a graph or a node table before anything else is
-// decided; their evaluation is not part of this executor yet.
-Result<ExecutionValue> not_implemented(std::string_view node) {
-  return unsupported_plan(std::string(node) + " execution is not implemented yet");
 }
 
 Result<ExecutionValue> evaluate_sort(ExecutionValue input, const Plan::Sort& sort) {
@@ -72,7 +71,7 @@ Result<ExecutionValue> evaluate_limit(ExecutionValue input, std::uint64_t n) {
 
 }  // namespace
 
-Result<ExecutionValue> apply_node(const LogicalPlan& plan, ExecutionValue input) {
+Result<ExecutionValue> apply_node(const LogicalPlan& plan, ExecutionValue input, const Weftnet& graph) {
   return std::visit(
       Overloaded{
           [&](const Plan::FilterNodes& filter) -> Result<ExecutionValue> {
@@ -101,26 +100,33 @@ Result<ExecutionValue> apply_node(const LogicalPlan& plan, ExecutionValue input)
             QV_ASSIGN_OR_RETURN(auto selected, edges.select(project.columns));
             return ExecutionValue::Edges{std::move(selected)};
           },
-          [&](const Plan::Expand&) -> Result<ExecutionValue> {
-            QV_TRY(node_input(std::move(input), "Expand cannot consume an edge or pattern-row domain"));
-            return not_implemented("Expand");
+          [&](const Plan::Expand& expand) -> Result<ExecutionValue> {
+            QV_ASSIGN_OR_RETURN(const auto start,
+                                node_input(std::move(input), "Expand cannot consume an edge or pattern-row domain"));
+            QV_ASSIGN_OR_RETURN(auto expanded, expand_graph(graph, start, expand, std::nullopt));
+            return ExecutionValue::Graph{std::move(expanded)};
           },
-          [&](const Plan::Traverse&) -> Result<ExecutionValue> {
-            QV_TRY(node_input(std::move(input), "Traverse cannot consume an edge or pattern-row domain"));
-            return not_implemented("Traverse");
+          [&](const Plan::Traverse& traverse) -> Result<ExecutionValue> {
+            QV_ASSIGN_OR_RETURN(const auto start,
+                                node_input(std::move(input), "Traverse cannot consume an edge or pattern-row domain"));
+            QV_ASSIGN_OR_RETURN(auto traversed, traverse_graph(graph, start, traverse.steps, std::nullopt));
+            return ExecutionValue::Graph{std::move(traversed)};
           },
-          [&](const Plan::PatternMatch&) -> Result<ExecutionValue> {
-            if (input.get_if<ExecutionValue::Edges>()) {
-              return unsupported_plan("PatternMatch cannot consume an edge domain");
-            }
+          [&](const Plan::PatternMatch& match) -> Result<ExecutionValue> {
             if (input.get_if<ExecutionValue::PatternRows>()) {
               return unsupported_plan("PatternMatch cannot consume an existing pattern-row domain");
             }
-            return not_implemented("PatternMatch");
+            QV_ASSIGN_OR_RETURN(const auto roots,
+                                node_input(std::move(input), "PatternMatch cannot consume an edge domain"));
+            QV_ASSIGN_OR_RETURN(auto rows, execute_pattern_match(graph, roots, match.pattern, match.where));
+            return ExecutionValue::PatternRows{std::move(rows)};
           },
-          [&](const Plan::AggregateNeighbors&) -> Result<ExecutionValue> {
-            QV_TRY(node_input(std::move(input), "AggregateNeighbors cannot consume an edge or pattern-row domain"));
-            return not_implemented("AggregateNeighbors");
+          [&](const Plan::AggregateNeighbors& aggregate) -> Result<ExecutionValue> {
+            QV_ASSIGN_OR_RETURN(
+                const auto nodes,
+                node_input(std::move(input), "AggregateNeighbors cannot consume an edge or pattern-row domain"));
+            QV_ASSIGN_OR_RETURN(auto aggregated, aggregate_neighbors(graph, nodes, aggregate.edge_type, aggregate.agg));
+            return ExecutionValue::Nodes{std::move(aggregated)};
           },
           [&](const Plan::Sort& sort) { return evaluate_sort(std::move(input), sort); },
           [&](const Plan::Limit& limit) { return evaluate_limit(std::move(input), limit.n); },
@@ -137,9 +143,21 @@ Result<ExecutionValue> execute(const LogicalPlan& plan, const std::shared_ptr<co
   // A cache node is transparent: nothing is stored or looked up under its key.
   while (const auto* cache = node->get_if<Plan::Cache>()) node = cache->input.get();
   if (node->get_if<Plan::Scan>()) return ExecutionValue::Graph{*graph};
-  if (node->get_if<Plan::Hint>()) return not_implemented("Hint");
+  if (const auto* hint = node->get_if<Plan::Hint>()) {
+    // The hinted strategies evaluate the input themselves.
+    return std::visit(Overloaded{
+                          [&](const PlanHint::TopK& top_k) { return execute_top_k(*hint->input, graph, top_k.n); },
+                          [&](const PlanHint::LimitAware& limit) {
+                            return execute_limit_aware(*hint->input, graph, limit.n);
+                          },
+                          [&](const PlanHint::PartitionParallel&) {
+                            return execute_partition_parallel(*hint->input, graph);
+                          },
+                      },
+                      hint->hint.kind);
+  }
   QV_ASSIGN_OR_RETURN(auto input, execute(*node->input(), graph));
-  return apply_node(*node, std::move(input));
+  return apply_node(*node, std::move(input), *graph);
 }
 
 WNError unsupported_plan(std::string_view message) {

@@ -63,8 +63,13 @@ struct ExecutionValue {
 /// - `Sort`: a node or an edge table, stably ordered by one column (`sort_nodes`, `sort_edges`).
 /// - `Limit`: a graph (the subgraph on its first n node ids), a node or an edge table (their
 ///   first n rows); pattern rows are refused.
-/// - `Expand`, `Traverse`, `PatternMatch`, `AggregateNeighbors` accept a graph or a node table;
-///   their evaluation, and that of `Hint`, is not available yet and reports so.
+/// - `Expand`, `Traverse`, `PatternMatch`, `AggregateNeighbors` accept a graph or a node table
+///   and take only its node table: they start from its nodes but walk the whole held graph
+///   (`expand_graph`, `traverse_graph`, `execute_pattern_match`, `aggregate_neighbors`). They
+///   give a graph, a graph, pattern rows and a node table.
+/// - `Hint` hands its unevaluated input to `execute_top_k`, `execute_limit_aware` or
+///   `execute_partition_parallel`; only the last moves work onto the worker pool, whose tasks
+///   read the graph and never call into Python, and the calling thread waits for them.
 ///
 /// Filters evaluate their predicate once per row (rows in order, the first error ends the
 /// filter); a result that is not a boolean is `TypeMismatch` "filter predicate must evaluate to
@@ -74,10 +79,11 @@ struct ExecutionValue {
 /// of the plan chain.
 Result<ExecutionValue> execute(const LogicalPlan& plan, const std::shared_ptr<const Weftnet>& graph);
 
-/// Applies the root node of `plan` to `input`, the already evaluated value of its input: the
-/// domain checks and the work of one step of `execute`. `Scan`, `Cache` and `Hint` have no such
-/// step (an internal fault): `execute` resolves them before evaluating any input.
-Result<ExecutionValue> apply_node(const LogicalPlan& plan, ExecutionValue input);
+/// Applies the root node of `plan` to `input`, the already evaluated value of its input, over the
+/// held graph `graph`: the domain checks and the work of one step of `execute`. `Scan`, `Cache`
+/// and `Hint` have no such step (an internal fault): `execute` resolves them before evaluating
+/// any input.
+Result<ExecutionValue> apply_node(const LogicalPlan& plan, ExecutionValue input, const Weftnet& graph);
 
 /// The `UnsupportedOperation` carrying `message`: the form of every refusal of the executor.
 WNError unsupported_plan(std::string_view message);

@@ -11,6 +11,7 @@
 #include "python/guard.h"
 #include "python/py_agg_expr.h"
 #include "python/py_expr.h"
+#include "python/py_lazy_weftnet.h"
 #include "python/module_functions.h"
 #include "python/py_edge_frame.h"
 #include "python/py_node_frame.h"
@@ -70,6 +71,7 @@ const std::vector<Export> kExports = {
     {"NodeFrame", &class_export<&PyNodeFrame::type>},
     {"EdgeFrame", &class_export<&PyEdgeFrame::type>},
     {"Weftnet", &class_export<&PyWeftnet::type>},
+    {"LazyWeftnet", &class_export<&PyLazyWeftnet::type>},
     {"Expr", &class_export<&PyExpr::type>},
     {"AggExpr", &class_export<&PyAggExpr::type>},
     {"StringExprNamespace", &class_export<&PyStrExprNamespace::type>},

@@ -12,6 +12,7 @@
 #include "python/arrow_exchange.h"
 #include "python/function.h"
 #include "python/py_edge_frame.h"
+#include "python/py_lazy_weftnet.h"
 #include "python/py_node_frame.h"
 #include "python/record_batch_conversion.h"
 #include "python/values.h"
@@ -118,6 +119,7 @@ ClassSpec WeftnetTag::spec() {
           method_def<kNodeCount>(Receiver::Self),
           method_def<kEdgeCount>(Receiver::Self),
           method_def<kDensity>(Receiver::Self),
+          weftnet_lazy_def(),
           method_def<kSubgraph>(Receiver::Self),
           method_def<kSubgraphByLabel>(Receiver::Self),
           method_def<kSubgraphByEdgeType>(Receiver::Self),

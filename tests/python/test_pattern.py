@@ -119,7 +119,7 @@ needs_lazy = pytest.mark.skipif(
 def lazy():
     g = quivel.graph(
         nodes={"_id": ["a", "b"], "_label": [["Person"], ["Person"]]},
-        edges={"_src": ["a"], "_dst": ["b"], "_type": ["KNOWS"]},
+        edges={"_src": ["a"], "_dst": ["b"], "_type": ["KNOWS"], "_direction": [0]},
     )
     return g.lazy()
 

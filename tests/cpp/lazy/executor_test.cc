@@ -75,7 +75,7 @@ class ExecutorRefusal : public ::testing::TestWithParam<RefusalCase> {};
 
 TEST_P(ExecutorRefusal, NamesTheDomain) {
   const auto& c = GetParam();
-  const auto outcome = apply_node(c.node(), c.input());
+  const auto outcome = apply_node(c.node(), c.input(), people());
   ASSERT_FALSE(outcome.ok());
   EXPECT_EQ(outcome.error().message(), "unsupported operation: " + c.message);
 }
@@ -104,12 +104,29 @@ std::vector<ChainCase> chain_cases() {
       {"PatternMatchAfterFilterEdges",
        [=] { return people().filter_edges(lit(true)).match_pattern(pf::knows_pattern(), std::nullopt); },
        "error: unsupported operation: PatternMatch cannot consume an edge domain"},
-      // Accepted domains reach the evaluation that is not available yet.
+      // Accepted domains reach the evaluation; the node filter restricts where expansion starts.
       {"ExpandFromNodes",
-       [=] { return people().filter_nodes(lit(true)).expand(EdgeTypeSpec{EdgeTypeSpec::Any{}}, 1, Direction::Out); },
-       "error: unsupported operation: Expand execution is not implemented yet"},
-      {"PatternMatchFromGraph", [=] { return people().match_pattern(pf::knows_pattern(), std::nullopt); },
-       "error: unsupported operation: PatternMatch execution is not implemented yet"},
+       [=] {
+         return people()
+             .filter_nodes(Expr::binary(col("_id"), BinaryOp::Eq, lit("e")))
+             .expand(EdgeTypeSpec{EdgeTypeSpec::Any{}}, 1, Direction::Out);
+       },
+       render(Result<ExecutionValue>(ExecutionValue::Graph{
+           Weftnet::make(NodeFrame::from_record_batch(batch({{"_id", texts(R"(["a", "e"])")},
+                                                           {"_label", labels(R"([["P"], []])")},
+                                                           {"age", json(arrow::int64(), "[30, 41]")},
+                                                           {"score", json(arrow::float64(), "[1.5, 1.5]")},
+                                                           {"name", texts(R"(["ann", "eve"])")},
+                                                           {"flag", json(arrow::boolean(), "[true, false]")},
+                                                           {"small", json(arrow::int32(), "[1, 5]")}}))
+                             .expect("nodes"),
+                         EdgeFrame::from_record_batch(batch({{"_src", texts(R"(["e"])")},
+                                                             {"_dst", texts(R"(["a"])")},
+                                                             {"_type", texts(R"(["LIKES"])")},
+                                                             {"_direction", codes("[0]")},
+                                                             {"weight", json(arrow::int64(), "[5]")}}))
+                             .expect("edges"))
+               .expect("graph")}))},
       // The first error ends the evaluation: the node filter fails before the refusal above it.
       {"InputErrorFirst", [=] { return people().filter_nodes(col("nope")).filter_edges(lit(true)); },
        "error: column not found: nope"},
@@ -143,10 +160,22 @@ TEST(Executor, CacheIsTransparent) {
   EXPECT_EQ(render(execute(with_cache, graph)), render(execute(without, graph)));
 }
 
-TEST(Executor, HintsAreNotEvaluatedYet) {
-  const auto graph = std::make_shared<const Weftnet>(people());
-  EXPECT_EQ(render(execute(pf::hint(pf::scan(), PlanHint::TopK{3}), graph)),
-            "error: unsupported operation: Hint execution is not implemented yet");
+TEST(Executor, NodeOperationsWalkTheWholeHeldGraph) {
+  // The limit keeps a and b (and a->b); the expansion starts there but follows every edge of the
+  // held graph, and the aggregation counts edges the limited graph no longer has.
+  auto expanded = run(lazy_people().limit(2).expand(EdgeTypeSpec{EdgeTypeSpec::Any{}}, 1, Direction::Out));
+  ASSERT_TRUE(expanded.ok()) << expanded.error().message();
+  const auto& graph = expanded.value().get_if<ExecutionValue::Graph>()->graph;
+  EXPECT_EQ(ids(graph.nodes()), (std::vector<std::string>{"a", "b", "c", "d"}));
+  EXPECT_EQ(arrows(graph.edges()), (std::vector<std::string>{"a->b", "b->c", "a->d"}));
+  auto counted = run(lazy_people().limit(2).aggregate_neighbors("KNOWS", AggExpr{AggExpr::Count{}}));
+  ASSERT_TRUE(counted.ok()) << counted.error().message();
+  EXPECT_EQ(counted.value().get_if<ExecutionValue::Nodes>()->frame.column("count")->ToString(),
+            json(arrow::int64(), "[2, 1]")->ToString());
+  auto rows = run(lazy_people().limit(1).match_pattern(pf::knows_pattern(true), std::nullopt));
+  ASSERT_TRUE(rows.ok()) << rows.error().message();
+  EXPECT_EQ(column_texts(*rows.value().get_if<ExecutionValue::PatternRows>()->batch->GetColumnByName("c._id")),
+            (std::vector<std::string>{"c", "f"}));
 }
 
 TEST(Executor, FiltersKeepMatchingRowsInOrder) {

@@ -1,0 +1,207 @@
+#include "lazy/aggregate_neighbors.h"
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <arrow/array.h>
+#include <arrow/record_batch.h>
+#include <arrow/type.h>
+
+#include "core/debug_text.h"
+#include "core/edge_frame.h"
+#include "core/node_frame.h"
+#include "core/overloaded.h"
+#include "core/result.h"
+#include "core/table_shape.h"
+#include "core/weftnet.h"
+#include "lazy/cell_reader.h"
+#include "lazy/evaluate.h"
+#include "lazy/expand.h"
+#include "lazy/expr_type.h"
+#include "lazy/value.h"
+#include "lazy/value_array.h"
+
+namespace quivel::lazy {
+namespace {
+
+// One neighbour at a time: the edge's own columns first, then those of the node the edge leads
+// to. Each column name is resolved once per aggregation, on first use, so a neighbour costs no
+// schema search; the context belongs to one aggregation on one thread.
+class NeighborRow final : public RowContext {
+ public:
+  explicit NeighborRow(const Weftnet& graph) : graph_(graph) {}
+  NeighborRow(const NeighborRow&) = delete;
+  NeighborRow& operator=(const NeighborRow&) = delete;
+
+  void set(std::uint32_t edge_row, std::uint32_t node_row) {
+    edge_row_ = edge_row;
+    node_row_ = node_row;
+  }
+
+  Result<Value> column(const std::string& name) const override {
+    const Source* source = nullptr;
+    for (const auto& known : sources_) {
+      if (known->name == name) source = known.get();
+    }
+    if (source == nullptr) source = resolve(name);
+    if (source == nullptr) return WNError(WNError::ColumnNotFound{name});
+    return source->reader->read(source->on_edge ? edge_row_ : node_row_);
+  }
+
+ private:
+  struct Source {
+    std::string name;  // the reader keeps a view of it
+    std::shared_ptr<arrow::Array> array;
+    bool on_edge = false;
+    std::optional<CellReader> reader;
+  };
+
+  const Source* resolve(const std::string& name) const {
+    auto source = std::make_unique<Source>();
+    source->name = name;
+    source->array = first_column(*graph_.edges().batch(), name);
+    source->on_edge = source->array != nullptr;
+    if (!source->on_edge) source->array = first_column(*graph_.nodes().batch(), name);
+    if (!source->array) return nullptr;
+    source->reader.emplace(*source->array, source->name);
+    sources_.push_back(std::move(source));
+    return sources_.back().get();
+  }
+
+  const Weftnet& graph_;
+  std::uint32_t edge_row_ = 0;
+  std::uint32_t node_row_ = 0;
+  // Filled lazily from the const `column`; boxed so the readers' name views stay put.
+  mutable std::vector<std::unique_ptr<Source>> sources_;
+};
+
+std::string column_name(const AggExpr& agg) {
+  return std::visit(Overloaded{
+                        [](const AggExpr::Count&) -> std::string { return "count"; },
+                        [](const AggExpr::Sum&) -> std::string { return "sum"; },
+                        [](const AggExpr::Mean&) -> std::string { return "mean"; },
+                        [](const AggExpr::List&) -> std::string { return "list"; },
+                        [](const AggExpr::First&) -> std::string { return "first"; },
+                        [](const AggExpr::Last&) -> std::string { return "last"; },
+                        [](const AggExpr::Alias& alias) { return alias.name; },
+                    },
+                    agg.agg);
+}
+
+Result<std::shared_ptr<arrow::DataType>> column_type(const Weftnet& graph, const AggExpr& agg) {
+  if (agg.get_if<AggExpr::Count>()) return arrow::int64();
+  if (agg.get_if<AggExpr::Mean>()) return arrow::float64();
+  QV_ASSIGN_OR_RETURN(auto operand, infer_expr_type(*graph.edges().schema(), *graph.nodes().schema(), *agg.operand()));
+  if (agg.get_if<AggExpr::List>()) return arrow::list(std::move(operand));
+  // Integers are summed as Int64, so a sum of small integers cannot wrap at the column's width.
+  if (agg.get_if<AggExpr::Sum>() && operand->id() == arrow::Type::INT8) return arrow::int64();
+  return operand;
+}
+
+Result<Value> sum(const std::vector<Value>& values) {
+  bool any_float = false;
+  for (const auto& value : values) any_float = any_float || value.get_if<double>() != nullptr;
+  if (any_float) {
+    double total = 0.0;
+    for (const auto& value : values) {
+      if (const auto* integer = value.get_if<std::int64_t>()) {
+        total += static_cast<double>(*integer);
+      } else if (const auto* number = value.get_if<double>()) {
+        total += *number;
+      } else {
+        return WNError(WNError::TypeMismatch{"sum expects numeric values, got " + debug_string(value)});
+      }
+    }
+    return Value(total);
+  }
+  std::uint64_t total = 0;  // unsigned, so overflow wraps in two's complement without undefined behaviour
+  for (const auto& value : values) {
+    const auto* integer = value.get_if<std::int64_t>();
+    if (integer == nullptr) return WNError(WNError::TypeMismatch{"sum expects int values, got " + debug_string(value)});
+    total += static_cast<std::uint64_t>(*integer);
+  }
+  return Value(static_cast<std::int64_t>(total));
+}
+
+Result<Value> mean(const std::vector<Value>& values) {
+  if (values.empty()) return Value();
+  double total = 0.0;
+  for (const auto& value : values) {
+    if (const auto* integer = value.get_if<std::int64_t>()) {
+      total += static_cast<double>(*integer);
+    } else if (const auto* number = value.get_if<double>()) {
+      total += *number;
+    } else {
+      return WNError(WNError::TypeMismatch{"mean expects numeric values, got " + debug_string(value)});
+    }
+  }
+  return Value(total / static_cast<double>(values.size()));
+}
+
+Result<Value> reduce(const AggExpr& agg, std::vector<Value> values) {
+  if (agg.get_if<AggExpr::Sum>()) return sum(values);
+  if (agg.get_if<AggExpr::Mean>()) return mean(values);
+  if (agg.get_if<AggExpr::List>()) return Value(std::move(values));
+  if (values.empty()) return Value();
+  if (agg.get_if<AggExpr::First>()) return std::move(values.front());
+  return std::move(values.back());
+}
+
+// The aggregate of one node; `agg` has no alias layer.
+// `of_type` flags the edge rows whose type is the aggregated one.
+Result<Value> aggregate_for_node(const Weftnet& graph, std::string_view id, const std::vector<bool>& of_type,
+                                 const AggExpr& agg, LocalNodeRows& node_rows, NeighborRow& neighbor) {
+  const EdgeFrame& edges = graph.edges();
+  const auto local = edges.node_row_idx(id);
+  const auto targets = local ? edges.out_neighbors(*local) : std::span<const std::uint32_t>();
+  const auto rows = local ? edges.out_edge_ids(*local) : std::span<const std::uint32_t>();
+  if (agg.get_if<AggExpr::Count>()) {
+    std::int64_t count = 0;
+    for (const std::uint32_t row : rows) count += of_type[row] ? 1 : 0;
+    return Value(count);
+  }
+  std::vector<Value> values;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (!of_type[rows[i]]) continue;
+    QV_ASSIGN_OR_RETURN(const auto node_row, node_rows.row(targets[i]));
+    neighbor.set(rows[i], node_row);
+    QV_ASSIGN_OR_RETURN(auto value, evaluate(*agg.operand(), neighbor));
+    if (!value.is_null()) values.push_back(std::move(value));
+  }
+  return reduce(agg, std::move(values));
+}
+
+}  // namespace
+
+Result<NodeFrame> aggregate_neighbors(const Weftnet& graph, const NodeFrame& nodes, std::string_view edge_type,
+                                      const AggExpr& agg) {
+  const std::string name = column_name(agg);
+  const AggExpr& computed = agg.unaliased();
+  QV_ASSIGN_OR_RETURN(const auto type, column_type(graph, computed));
+  // One flag per edge row, from the type index, instead of a text comparison per edge.
+  std::vector<bool> of_type(graph.edge_count());
+  for (const std::uint32_t edge_row : graph.edges().rows_of_type(edge_type)) of_type[edge_row] = true;
+  LocalNodeRows node_rows(graph);
+  NeighborRow neighbor(graph);
+  std::vector<Value> values;
+  values.reserve(nodes.num_rows());
+  for (std::uint32_t row = 0; row < nodes.num_rows(); ++row) {
+    QV_ASSIGN_OR_RETURN(auto value,
+                        aggregate_for_node(graph, nodes.id_at(row), of_type, computed, node_rows, neighbor));
+    values.push_back(std::move(value));
+  }
+  QV_ASSIGN_OR_RETURN(auto column, build_value_array(*type, values));
+  const auto field = arrow::field(name, type);
+  // The input rows are a valid node table already: only the new column's name needs checking.
+  static constexpr std::array<std::string_view, 2> kReserved{"_id", "_label"};
+  QV_TRY(check_user_column_names(arrow::Schema({field}), kReserved));
+  const auto& input = *nodes.batch();
+  QV_ASSIGN_OR_RETURN(auto batch, input.AddColumn(input.num_columns(), field, std::move(column)));
+  return NodeFrame::from_valid_batch(std::move(batch));
+}
+
+}  // namespace quivel::lazy

@@ -1,0 +1,104 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <absl/container/flat_hash_set.h>
+#include <arrow/type_fwd.h>
+
+#include "core/direction.h"
+#include "core/fwd.h"
+#include "core/query/edge_type_spec.h"
+#include "core/query/plan.h"
+#include "lazy/fwd.h"
+
+namespace quivel::lazy {
+
+/// What a walk over the held graph has met: nodes in the edge table's local numbering, the start
+/// nodes that are no endpoint of any edge (reached, but with nothing to walk), and edge rows.
+/// Plain sets owned by one walk; merging the sets of walks from disjoint seed chunks gives the
+/// sets of one walk from all the seeds.
+struct WalkSets {
+  absl::flat_hash_set<std::string> isolated_starts;
+  absl::flat_hash_set<std::uint32_t> nodes;
+  absl::flat_hash_set<std::uint32_t> edges;
+
+  std::uint64_t node_count() const { return isolated_starts.size() + nodes.size(); }
+  void merge(WalkSets other);
+};
+
+/// One list of adjacent pairs of a node: neighbour local indices and the edge rows that lead
+/// there, parallel, in CSR order.
+struct AdjacentPairs {
+  std::span<const std::uint32_t> neighbors;
+  std::span<const std::uint32_t> edge_ids;
+};
+
+/// The pairs a walk in `direction` takes from local index `node`: `Out` the outgoing list, `In`
+/// the incoming one, `Both` and `None` the outgoing list and then the incoming one (the second
+/// entry is empty for `Out` and `In`). Reading incoming pairs builds the edge table's incoming
+/// index on first use. The spans live as long as `edges`.
+std::array<AdjacentPairs, 2> adjacent_pairs(const EdgeFrame& edges, std::uint32_t node, Direction direction);
+
+/// Whether an edge of type `type` is followed: `Any` always, `Single` on byte-for-byte equality,
+/// `Multiple` when one of its texts is equal (an empty list follows nothing).
+bool edge_type_accepts(const EdgeTypeSpec& spec, std::string_view type);
+
+/// The node-table rows of an edge table's local indices, each looked up on first use and then
+/// remembered: walks that come back to the same nodes many times pay one id lookup per node.
+/// Holds one entry per local index; belongs to one operation on one thread.
+class LocalNodeRows {
+ public:
+  explicit LocalNodeRows(const Weftnet& graph);
+
+  /// The node row of local index `local` (below the edge table's node count); `NodeNotFound`
+  /// for an endpoint that is no node.
+  Result<std::uint32_t> row(std::uint32_t local);
+
+ private:
+  // Node rows are below 2^32 - 1, so the largest value is free to mean "not looked up".
+  static constexpr std::uint32_t kUnknown = UINT32_MAX;
+
+  const Weftnet& graph_;
+  std::vector<std::uint32_t> rows_;
+};
+
+/// The start ids of a walk: the `_id` values of `nodes` in row order, copied out.
+std::vector<std::string> start_ids(const NodeFrame& nodes);
+
+/// Walks up to `expand.hops` hops from `seeds` along edges that `expand.edge_type` accepts in
+/// `expand.direction`, breadth first, and returns every node reached (the seeds included, each
+/// once) and every edge taken. An edge is taken whenever its far end is admitted, even when that
+/// node was reached before, so edges among reached nodes that were walked are kept and edges
+/// that were not walked are not.
+///
+/// Under `Out` an edge is followed only when its `_direction` code is 0 or 2 (1 and 3 are passed
+/// over); under `In` an incoming edge coded 0, 1 or 2 is followed and 3 passed over; any other
+/// code met under `Out` or `In` is `InvalidDirection`. `Both` and `None` walk outgoing then
+/// incoming pairs without reading codes. The pre-filter must hold for a neighbour before it or
+/// its edge is recorded (evaluated on the neighbour's node row, every time it is met; a value that
+/// is not a boolean is `TypeMismatch` "node pre_filter must evaluate to bool, got {}", and a
+/// neighbour without a node row `NodeNotFound`); seeds are never tested. With `limit`, the walk stops right after the
+/// recorded edge that brings the node count (seeds included) to at least `limit`.
+///
+/// The edge table must carry an Int8 `_direction` column (`MissingReservedColumn`,
+/// `ReservedColumnType` otherwise), checked even for 0 hops. Seeds are walked in the given
+/// order, each hop's new nodes in discovery order, so a limit cuts the walk deterministically.
+/// Reads the graph only and keeps its state private: any number of walks may run at once.
+Result<WalkSets> expand_graph_raw(const Weftnet& graph, std::span<const std::string> seeds,
+                                  const LogicalPlan::Expand& expand, std::optional<std::uint64_t> limit);
+
+/// The graph of a walk: the met nodes in the held graph's node row order and the met edges in its
+/// edge row order, all columns, without a schema. Errors of the table operations unchanged.
+Result<Weftnet> build_expand_result(const Weftnet& graph, const WalkSets& sets);
+
+/// `expand_graph_raw` from the ids of `start`, then `build_expand_result`.
+Result<Weftnet> expand_graph(const Weftnet& graph, const NodeFrame& start, const LogicalPlan::Expand& expand,
+                             std::optional<std::uint64_t> limit);
+
+}  // namespace quivel::lazy

@@ -1,0 +1,132 @@
+#include "lazy/hinted.h"
+
+#include <algorithm>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include <arrow/record_batch.h>
+#include <oneapi/tbb/blocked_range.h>
+#include <oneapi/tbb/parallel_for.h>
+#include <oneapi/tbb/task_arena.h>
+
+#include "core/query/plan.h"
+#include "core/result.h"
+#include "core/table_ops.h"
+#include "core/table_shape.h"
+#include "core/weftnet.h"
+#include "lazy/cell_reader.h"
+#include "lazy/executor.h"
+#include "lazy/expand.h"
+#include "lazy/sort_and_limit.h"
+#include "lazy/traverse.h"
+#include "lazy/value.h"
+
+namespace quivel::lazy {
+
+Result<std::shared_ptr<arrow::RecordBatch>> top_k_batch(const arrow::RecordBatch& batch, std::string_view by,
+                                                        bool descending, std::uint64_t n) {
+  if (n >= static_cast<std::uint64_t>(batch.num_rows())) return reorder_batch(batch, by, descending);
+  const auto column = first_column(batch, by);
+  if (!column) return WNError(WNError::ColumnNotFound{std::string(by)});
+  struct Entry {
+    Value key;
+    std::uint32_t position;
+  };
+  std::vector<Entry> entries;
+  entries.reserve(static_cast<std::size_t>(batch.num_rows()));
+  const CellReader reader(*column, by);
+  for (std::int64_t row = 0; row < batch.num_rows(); ++row) {
+    QV_ASSIGN_OR_RETURN(auto key, reader.read(row));
+    entries.push_back({std::move(key), static_cast<std::uint32_t>(row)});
+  }
+  // `row_order` is a strict weak order and positions break its ties, so selecting and sorting
+  // yield exactly the first n rows of the full stable sort.
+  const auto before = [descending](const Entry& a, const Entry& b) {
+    const auto order = row_order(a.key, b.key, descending);
+    return order != 0 ? order < 0 : a.position < b.position;
+  };
+  std::vector<std::uint32_t> positions;
+  if (n > 0) {
+    const auto end = entries.begin() + static_cast<std::ptrdiff_t>(n);
+    std::nth_element(entries.begin(), end - 1, entries.end(), before);
+    std::sort(entries.begin(), end, before);
+    for (auto entry = entries.begin(); entry != end; ++entry) positions.push_back(entry->position);
+  }
+  QV_ASSIGN_OR_RETURN(auto selected, take_batch(batch, positions));
+  return selected;
+}
+
+Result<ExecutionValue> execute_top_k(const LogicalPlan& input, const std::shared_ptr<const Weftnet>& graph,
+                                     std::uint64_t n) {
+  const auto* sort = input.get_if<LogicalPlan::Sort>();
+  if (sort == nullptr) return execute(input, graph);
+  QV_ASSIGN_OR_RETURN(auto value, execute(*sort->input, graph));
+  if (const auto* nodes = value.get_if<ExecutionValue::Nodes>()) {
+    QV_ASSIGN_OR_RETURN(auto batch, top_k_batch(*nodes->frame.batch(), sort->by, sort->descending, n));
+    QV_ASSIGN_OR_RETURN(auto frame, NodeFrame::from_record_batch(std::move(batch)));
+    return ExecutionValue::Nodes{std::move(frame)};
+  }
+  if (const auto* edges = value.get_if<ExecutionValue::Edges>()) {
+    QV_ASSIGN_OR_RETURN(auto batch, top_k_batch(*edges->frame.batch(), sort->by, sort->descending, n));
+    QV_ASSIGN_OR_RETURN(auto frame, EdgeFrame::from_record_batch(std::move(batch)));
+    return ExecutionValue::Edges{std::move(frame)};
+  }
+  return unsupported_plan("TopK Sort requires a node or edge domain, not a graph or pattern-row domain");
+}
+
+Result<ExecutionValue> execute_limit_aware(const LogicalPlan& input, const std::shared_ptr<const Weftnet>& graph,
+                                           std::uint64_t n) {
+  if (const auto* expand = input.get_if<LogicalPlan::Expand>()) {
+    QV_ASSIGN_OR_RETURN(auto value, execute(*expand->input, graph));
+    QV_ASSIGN_OR_RETURN(const auto frontier, extract_node_frontier(std::move(value), "LimitAware Expand"));
+    QV_ASSIGN_OR_RETURN(auto expanded, expand_graph(*graph, frontier, *expand, n));
+    return ExecutionValue::Graph{std::move(expanded)};
+  }
+  if (const auto* traverse = input.get_if<LogicalPlan::Traverse>()) {
+    QV_ASSIGN_OR_RETURN(auto value, execute(*traverse->input, graph));
+    QV_ASSIGN_OR_RETURN(const auto frontier, extract_node_frontier(std::move(value), "LimitAware Traverse"));
+    QV_ASSIGN_OR_RETURN(auto traversed, traverse_graph(*graph, frontier, traverse->steps, n));
+    return ExecutionValue::Graph{std::move(traversed)};
+  }
+  return execute(input, graph);
+}
+
+std::size_t partition_chunk_size(std::size_t seeds, std::size_t threads) {
+  if (threads == 0 || seeds < 2 * threads) return 0;
+  return (seeds + threads - 1) / threads;
+}
+
+Result<ExecutionValue> execute_partition_parallel(const LogicalPlan& input,
+                                                  const std::shared_ptr<const Weftnet>& graph) {
+  const auto* expand = input.get_if<LogicalPlan::Expand>();
+  if (expand == nullptr) return execute(input, graph);
+  QV_ASSIGN_OR_RETURN(auto value, execute(*expand->input, graph));
+  QV_ASSIGN_OR_RETURN(const auto frontier, extract_node_frontier(std::move(value), "PartitionParallel Expand"));
+  const auto seeds = start_ids(frontier);
+  const std::size_t chunk = partition_chunk_size(
+      seeds.size(), static_cast<std::size_t>(oneapi::tbb::this_task_arena::max_concurrency()));
+  if (chunk == 0) {
+    QV_ASSIGN_OR_RETURN(auto expanded, expand_graph(*graph, frontier, *expand, std::nullopt));
+    return ExecutionValue::Graph{std::move(expanded)};
+  }
+  const std::size_t chunks = (seeds.size() + chunk - 1) / chunk;
+  // Each task writes only its own slot; the calling thread reads them after the loop has joined.
+  std::vector<std::optional<Result<WalkSets>>> walks(chunks);
+  const std::span<const std::string> all(seeds);
+  oneapi::tbb::parallel_for(oneapi::tbb::blocked_range<std::size_t>(0, chunks, 1), [&](const auto& range) {
+    for (std::size_t index = range.begin(); index != range.end(); ++index) {
+      const auto part = all.subspan(index * chunk, std::min(chunk, seeds.size() - index * chunk));
+      walks[index].emplace(expand_graph_raw(*graph, part, *expand, std::nullopt));
+    }
+  });
+  WalkSets merged;
+  for (auto& walk : walks) {
+    if (!walk->ok()) return walk->error();
+    merged.merge(std::move(*walk).value());
+  }
+  QV_ASSIGN_OR_RETURN(auto expanded, build_expand_result(*graph, merged));
+  return ExecutionValue::Graph{std::move(expanded)};
+}
+
+}  // namespace quivel::lazy

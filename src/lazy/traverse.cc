@@ -1,0 +1,47 @@
+#include "lazy/traverse.h"
+
+#include <utility>
+
+#include "core/edge_frame.h"
+#include "core/node_frame.h"
+#include "core/result.h"
+#include "core/weftnet.h"
+#include "lazy/expand.h"
+
+namespace quivel::lazy {
+
+Result<Weftnet> traverse_graph(const Weftnet& graph, const NodeFrame& start, const std::vector<PatternStep>& steps,
+                               std::optional<std::uint64_t> limit) {
+  const EdgeFrame& edges = graph.edges();
+  WalkSets met;
+  std::vector<std::uint32_t> frontier;
+  for (const auto& id : start_ids(start)) {
+    if (const auto local = edges.node_row_idx(id)) {
+      if (met.nodes.insert(*local).second) frontier.push_back(*local);
+    } else {
+      met.isolated_starts.insert(id);
+    }
+  }
+  for (const auto& step : steps) {
+    absl::flat_hash_set<std::uint32_t> reached_set;
+    std::vector<std::uint32_t> reached;
+    std::vector<std::uint32_t> step_edges;
+    for (const std::uint32_t node : frontier) {
+      for (const auto& pairs : adjacent_pairs(edges, node, step.direction)) {
+        for (std::size_t i = 0; i < pairs.neighbors.size(); ++i) {
+          if (!edge_type_accepts(step.edge_type, edges.edge_type_at(pairs.edge_ids[i]))) continue;
+          if (reached_set.insert(pairs.neighbors[i]).second) reached.push_back(pairs.neighbors[i]);
+          step_edges.push_back(pairs.edge_ids[i]);
+        }
+      }
+    }
+    if (reached.empty()) break;
+    met.edges.insert(step_edges.begin(), step_edges.end());
+    met.nodes.insert(reached.begin(), reached.end());
+    frontier = std::move(reached);
+    if (limit && met.node_count() >= *limit) break;
+  }
+  return build_expand_result(graph, met);
+}
+
+}  // namespace quivel::lazy
