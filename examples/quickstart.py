@@ -38,3 +38,17 @@ print(f"two oldest: {oldest.collect_nodes().to_arrow().column('_id').to_pylist()
 recent = g.lazy().filter_edges(col("since") >= 2020).collect_edges()
 print(f"edges since 2020: {recent.to_arrow().column('since').to_pylist()}")
 print(oldest.explain())  # the plan after the optimizer, last step first
+
+# Walking the graph: two hops out along "knows" from the people over 40.
+reach = g.lazy().filter_nodes(col("age") > 40).expand("knows", hops=2).collect()
+print(f"within two knows-hops of carol: {sorted(reach.nodes().to_arrow().column('_id').to_pylist())}")
+
+# A pattern: who knows someone that follows somebody, with the names bound to aliases.
+rows = g.lazy().match_pattern(
+    [quivel.node("a", "Person"), quivel.edge("knows"), quivel.node("b"), quivel.edge("follows"), quivel.node("c")]
+).collect()
+print(f"a knows b, b follows c: {list(zip(rows.column('a._id').to_pylist(), rows.column('b._id').to_pylist(), rows.column('c._id').to_pylist()))}")
+
+# Aggregating over neighbours: how many people each person knows.
+per_person = g.lazy().aggregate_neighbors("knows", quivel.count().alias("knows")).collect_nodes()
+print(f"knows per person: {per_person.to_arrow().select(['_id', 'knows']).to_pydict()}")
