@@ -12,6 +12,7 @@
 #include "python/py_agg_expr.h"
 #include "python/py_expr.h"
 #include "python/py_lazy_weftnet.h"
+#include "python/py_mutable_weftnet.h"
 #include "python/module_functions.h"
 #include "python/py_edge_frame.h"
 #include "python/py_node_frame.h"
@@ -71,6 +72,7 @@ const std::vector<Export> kExports = {
     {"NodeFrame", &class_export<&PyNodeFrame::type>},
     {"EdgeFrame", &class_export<&PyEdgeFrame::type>},
     {"Weftnet", &class_export<&PyWeftnet::type>},
+    {"MutableWeftnet", &class_export<&PyMutableWeftnet::type>},
     {"LazyWeftnet", &class_export<&PyLazyWeftnet::type>},
     {"Expr", &class_export<&PyExpr::type>},
     {"AggExpr", &class_export<&PyAggExpr::type>},

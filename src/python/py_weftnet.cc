@@ -13,6 +13,7 @@
 #include "python/function.h"
 #include "python/py_edge_frame.h"
 #include "python/py_lazy_weftnet.h"
+#include "python/py_mutable_weftnet.h"
 #include "python/py_node_frame.h"
 #include "python/record_batch_conversion.h"
 #include "python/values.h"
@@ -116,6 +117,7 @@ ClassSpec WeftnetTag::spec() {
           method_def<kNodes>(Receiver::Self),
           method_def<kEdges>(Receiver::Self),
           method_def<kToCoo>(Receiver::Self),
+          into_mutable_def(),
           method_def<kNodeCount>(Receiver::Self),
           method_def<kEdgeCount>(Receiver::Self),
           method_def<kDensity>(Receiver::Self),
