@@ -272,6 +272,38 @@ std::vector<RewriteCase> rewrite_cases() {
       {"FilterAboveGraphLimit",
        [](LazyWeftnet g) { return std::move(g).limit(9).filter_nodes(binary("score", Gt, std::int64_t{0})); }},
       {"GraphLimitThenEdges", [](LazyWeftnet g) { return std::move(g).limit(7).select_edges({"weight"}); }},
+      // Traversal pruning folds the node filter into a one-hop expansion; the seeds are still
+      // tested and nodes behind a rejected one are still reached over more hops.
+      {"NodeFilterAboveOneHopExpansion",
+       [](LazyWeftnet g) {
+         return std::move(g)
+             .expand(EdgeTypeSpec{EdgeTypeSpec::Single{"KNOWS"}}, 1, Direction::Out)
+             .filter_nodes(age_over(20));
+       }},
+      {"NodeFilterAboveTwoHopExpansion",
+       [](LazyWeftnet g) {
+         return std::move(g)
+             .filter_nodes(age_over(30))
+             .expand(EdgeTypeSpec{}, 2, Direction::Both)
+             .filter_nodes(binary("flag", Eq, true));
+       }},
+      // Pattern expansion moves the root conjuncts of `where` below the match.
+      {"PatternWithWhere",
+       [](LazyWeftnet g) {
+         std::vector<PatternStep> steps{
+             PatternStep{"a", std::nullopt, EdgeTypeSpec{EdgeTypeSpec::Single{"KNOWS"}}, Direction::Out, "b"}};
+         Pattern pattern = Pattern::with_constraints(std::move(steps), {}, {PatternStepConstraint{}}).expect("pattern");
+         return std::move(g).match_pattern(
+             std::move(pattern),
+             Expr::logical_and(Expr::binary(Expr::pattern_col("a", "_id"), NotEq, lit("n1")),
+                               Expr::binary(Expr::pattern_col("b", "_id"), NotEq, lit("n2"))));
+       }},
+      {"AggregationAboveFilter",
+       [](LazyWeftnet g) {
+         return std::move(g)
+             .filter_nodes(binary("_id", NotEq, "n4"))
+             .aggregate_neighbors("KNOWS", AggExpr::alias(AggExpr(AggExpr::Sum{col("weight")}), "total"));
+       }},
       {"ProjectedEdgeFilterOnDirection",
        [](LazyWeftnet g) {
          return std::move(g).filter_edges(binary("_direction", LtEq, std::int64_t{1})).select_edges({}).filter_edges(
