@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <array>
-#include <functional>
-#include <string>
 #include <atomic>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
 
 #include <absl/container/flat_hash_map.h>
 #include <arrow/array/array_binary.h>
@@ -12,6 +14,7 @@
 #include <arrow/record_batch.h>
 #include <arrow/type.h>
 #include <oneapi/tbb/collaborative_call_once.h>
+#include <oneapi/tbb/parallel_invoke.h>
 
 #include "core/csr_index.h"
 #include "core/id_index.h"
@@ -83,20 +86,49 @@ struct IdAtLocal {
 // number of distinct ids is unknown until the end, so the set grows rather than being sized for
 // the worst case of two new ids per edge: an oversized sparse table costs more cache misses than
 // the few rehashes (which read the ids in numbering order) and wastes memory on dense graphs.
+//
+// A table numbered from texts hashes them while numbering, since that is how repeats are found.
+// A table whose rows are a subset of one other table's is numbered from that table's local
+// indices without hashing, and indexes its ids by text only on the first lookup: filtered and
+// induced tables are mostly walked by local index or passed on, and then the hashing would be
+// most of their cost. The once-flag lets concurrent first lookups build the index once.
 struct EdgeFrame::EndpointIndex {
   EndpointIndex(std::shared_ptr<arrow::StringArray> src_texts, std::shared_ptr<arrow::StringArray> dst_texts)
-      : src(std::move(src_texts)), dst(std::move(dst_texts)), locals(IdAtLocal{&ids}, 0) {}
+      : src(std::move(src_texts)), dst(std::move(dst_texts)) {}
   EndpointIndex(const EndpointIndex&) = delete;
   EndpointIndex& operator=(const EndpointIndex&) = delete;
 
+  // The index being filled while numbering by text; only the builders call it.
+  IdIndex<IdAtLocal>& hashing() {
+    if (!locals) locals.emplace(IdAtLocal{&ids}, 0);
+    return *locals;
+  }
+
+  // The local index of `id`, numbering it when it is new.
   std::uint32_t number(std::string_view id) {
     const auto next = static_cast<std::uint32_t>(ids.size());
-    return locals.find_or_add(id, next, [&] { ids.push_back(id); });
+    return hashing().find_or_add(id, next, [&] { ids.push_back(id); });
+  }
+
+  // Numbers an id the caller knows to be new, without hashing it.
+  std::uint32_t number_new(std::string_view id) {
+    ids.push_back(id);
+    return static_cast<std::uint32_t>(ids.size() - 1);
+  }
+
+  const IdIndex<IdAtLocal>& index() const {
+    std::call_once(built, [this] {
+      if (locals) return;
+      locals.emplace(IdAtLocal{&ids}, ids.size());
+      for (std::uint32_t local = 0; local < ids.size(); ++local) locals->insert(local);
+    });
+    return *locals;
   }
 
   std::shared_ptr<arrow::StringArray> src, dst;
-  std::vector<std::string_view> ids;  // id by local index
-  IdIndex<IdAtLocal> locals;
+  std::vector<std::string_view> ids;  // id by local index, distinct
+  mutable std::once_flag built;
+  mutable std::optional<IdIndex<IdAtLocal>> locals;
   // The endpoints of every row as local indices. Kept (8 bytes an edge) because every derived
   // table and the incoming index start from them, and reading them back out of the outgoing
   // index scatters over the whole table.
@@ -181,28 +213,32 @@ EdgeFrame EdgeFrame::from_valid_batch(std::shared_ptr<arrow::RecordBatch> batch)
   QV_CHECK(batch->num_rows() <= kMaxTableRows, "a validated edge table fits 32-bit row positions");
   const auto rows = static_cast<std::uint32_t>(batch->num_rows());
 
+  // The type index reads only `_type`, so the pool builds it beside the numbering and the
+  // outgoing index.
+  std::shared_ptr<const TypeIndex> type_index;
   auto endpoints = std::make_shared<EndpointIndex>(src, dst);
-  auto& [src_locals, dst_locals] = endpoints->by_row;
-  src_locals.resize(rows);
-  dst_locals.resize(rows);
-  for (std::uint32_t row = 0; row < rows; ++row) {
-    // Lookups are bound by memory latency; asking for later rows' slots early overlaps the misses.
-    if (row + kPrefetchRows < rows) {
-      endpoints->locals.prefetch(src->GetView(row + kPrefetchRows));
-      endpoints->locals.prefetch(dst->GetView(row + kPrefetchRows));
+  std::shared_ptr<const CsrIndex> out_csr;
+  tbb::parallel_invoke([&] { type_index = std::make_shared<const TypeIndex>(std::move(types)); }, [&] {
+    auto& [src_locals, dst_locals] = endpoints->by_row;
+    src_locals.resize(rows);
+    dst_locals.resize(rows);
+    for (std::uint32_t row = 0; row < rows; ++row) {
+      // Lookups are bound by memory latency; asking for later rows' slots early overlaps the misses.
+      if (row + kPrefetchRows < rows) {
+        endpoints->hashing().prefetch(src->GetView(row + kPrefetchRows));
+        endpoints->hashing().prefetch(dst->GetView(row + kPrefetchRows));
+      }
+      // Edge lists are often grouped by source; a repeated source needs no lookup.
+      const std::string_view source = src->GetView(row);
+      const bool same_source = row > 0 && source == src->GetView(row - 1);
+      src_locals[row] = same_source ? src_locals[row - 1] : endpoints->number(source);
+      dst_locals[row] = endpoints->number(dst->GetView(row));
     }
-    // Edge lists are often grouped by source; a repeated source needs no lookup.
-    const std::string_view source = src->GetView(row);
-    const bool same_source = row > 0 && source == src->GetView(row - 1);
-    src_locals[row] = same_source ? src_locals[row - 1] : endpoints->number(source);
-    dst_locals[row] = endpoints->number(dst->GetView(row));
-  }
-  endpoints->ids.shrink_to_fit();
-
-  auto out_csr = std::make_shared<const CsrIndex>(
-      CsrIndex::build(src_locals, dst_locals, static_cast<std::uint32_t>(endpoints->ids.size())));
-  return EdgeFrame(std::move(batch), std::move(endpoints), std::move(out_csr),
-                   std::make_shared<const TypeIndex>(std::move(types)));
+    endpoints->ids.shrink_to_fit();
+    out_csr = std::make_shared<const CsrIndex>(
+        CsrIndex::build(src_locals, dst_locals, static_cast<std::uint32_t>(endpoints->ids.size())));
+  });
+  return EdgeFrame(std::move(batch), std::move(endpoints), std::move(out_csr), std::move(type_index));
 }
 
 Result<EdgeFrame> EdgeFrame::empty(std::shared_ptr<arrow::Schema> schema) {
@@ -218,7 +254,7 @@ std::uint32_t EdgeFrame::num_rows() const { return static_cast<std::uint32_t>(ba
 std::uint32_t EdgeFrame::node_count() const { return static_cast<std::uint32_t>(endpoints_->ids.size()); }
 
 std::optional<std::uint32_t> EdgeFrame::node_row_idx(std::string_view id) const {
-  return endpoints_->locals.find(id);
+  return endpoints_->index().find(id);
 }
 
 std::string_view EdgeFrame::node_id_at(std::uint32_t local) const {
@@ -325,35 +361,43 @@ EdgeFrame EdgeFrame::index_parts(std::shared_ptr<arrow::RecordBatch> batch, std:
   QV_CHECK(batch->num_rows() <= kMaxTableRows, "a validated edge table fits 32-bit row positions");
   const auto rows = static_cast<std::uint32_t>(batch->num_rows());
 
-  // Walking the rows in order and numbering each of a part's local indices at its first sight
-  // gives the numbering by first appearance that hashing every endpoint would: only the first
-  // sight of an id within a part is looked up.
+  // The type index reads only `_type`, so the pool builds it beside the numbering and the
+  // outgoing index.
+  std::shared_ptr<const TypeIndex> type_index;
   auto endpoints = std::make_shared<EndpointIndex>(src, dst);
-  auto& [src_locals, dst_locals] = endpoints->by_row;
-  src_locals.resize(rows);
-  dst_locals.resize(rows);
-  constexpr std::uint32_t kUnnumbered = UINT32_MAX;
-  std::uint32_t row = 0;
-  for (const Part& part : parts) {
-    std::vector<std::uint32_t> renumbered(part.frame->node_count(), kUnnumbered);
-    const auto renumber = [&](std::uint32_t old_local, const arrow::StringArray& texts) {
-      std::uint32_t& local = renumbered[old_local];
-      if (local == kUnnumbered) local = endpoints->number(texts.GetView(row));
-      return local;
-    };
-    for (std::size_t k = 0; k < part.src_locals.size(); ++k, ++row) {
-      QV_CHECK(row < rows, "the parts hold exactly the batch's rows");
-      src_locals[row] = renumber(part.src_locals[k], *src);
-      dst_locals[row] = renumber(part.dst_locals[k], *dst);
+  std::shared_ptr<const CsrIndex> out_csr;
+  tbb::parallel_invoke([&] { type_index = std::make_shared<const TypeIndex>(std::move(types)); }, [&] {
+    // Walking the rows in order and numbering each of a part's local indices at its first sight
+    // gives the numbering by first appearance that hashing every endpoint would: only the first
+    // sight of an id within a part is looked up. With one part, an id has one local index there,
+    // so its first sight is its first appearance and needs no lookup at all.
+    const bool single_source = parts.size() == 1;
+    auto& [src_locals, dst_locals] = endpoints->by_row;
+    src_locals.resize(rows);
+    dst_locals.resize(rows);
+    constexpr std::uint32_t kUnnumbered = UINT32_MAX;
+    std::uint32_t row = 0;
+    for (const Part& part : parts) {
+      std::vector<std::uint32_t> renumbered(part.frame->node_count(), kUnnumbered);
+      const auto renumber = [&](std::uint32_t old_local, const arrow::StringArray& texts) {
+        std::uint32_t& local = renumbered[old_local];
+        if (local == kUnnumbered) {
+          local = single_source ? endpoints->number_new(texts.GetView(row)) : endpoints->number(texts.GetView(row));
+        }
+        return local;
+      };
+      for (std::size_t k = 0; k < part.src_locals.size(); ++k, ++row) {
+        QV_CHECK(row < rows, "the parts hold exactly the batch's rows");
+        src_locals[row] = renumber(part.src_locals[k], *src);
+        dst_locals[row] = renumber(part.dst_locals[k], *dst);
+      }
     }
-  }
-  QV_CHECK(row == rows, "the parts hold exactly the batch's rows");
-  endpoints->ids.shrink_to_fit();
-
-  auto out_csr = std::make_shared<const CsrIndex>(
-      CsrIndex::build(src_locals, dst_locals, static_cast<std::uint32_t>(endpoints->ids.size())));
-  return EdgeFrame(std::move(batch), std::move(endpoints), std::move(out_csr),
-                   std::make_shared<const TypeIndex>(std::move(types)));
+    QV_CHECK(row == rows, "the parts hold exactly the batch's rows");
+    endpoints->ids.shrink_to_fit();
+    out_csr = std::make_shared<const CsrIndex>(
+        CsrIndex::build(src_locals, dst_locals, static_cast<std::uint32_t>(endpoints->ids.size())));
+  });
+  return EdgeFrame(std::move(batch), std::move(endpoints), std::move(out_csr), std::move(type_index));
 }
 
 Result<EdgeFrame> EdgeFrame::select(std::span<const std::string> columns) const {

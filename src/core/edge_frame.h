@@ -31,7 +31,8 @@ namespace quivel {
 ///
 /// Immutable apart from the one-time filling of the incoming index, which is safe under
 /// concurrent first use from any threads, pool tasks included: one caller builds it (sorting on
-/// the pool), the others wait or help, and afterwards it is read without locking. Copies share
+/// the pool), the others wait or help, and afterwards it is read without locking. A table made
+/// by keeping rows of one table likewise indexes its ids by text on the first `node_row_idx`. Copies share
 /// the batch, the numbering, the type index and the outgoing index, and start with their own,
 /// unbuilt, incoming index. A moved-from table may only be assigned to or destroyed.
 class EdgeFrame {
@@ -70,7 +71,8 @@ class EdgeFrame {
   std::uint32_t node_count() const;
 
   /// The local index of `id`, or nothing when `id` is no endpoint of this table. (The name is
-  /// historical: the result is a local index, not a node-table row.)
+  /// historical: the result is a local index, not a node-table row.) On a table made by keeping
+  /// rows, the first call hashes every numbered id once (safe under concurrent first use).
   std::optional<std::uint32_t> node_row_idx(std::string_view id) const;
   /// The id numbered `local`, a view into the endpoint columns; `local` must be below
   /// `node_count()`.
@@ -131,8 +133,9 @@ class EdgeFrame {
   const EndpointLocals& endpoint_locals() const;
 
   /// The rows at `rows`, which must be ascending, distinct and below `num_rows()` (an internal
-  /// fault otherwise). The new numbering is derived from this table's own, so each distinct id
-  /// of the result is hashed once rather than each endpoint; then the outgoing sort.
+  /// fault otherwise). The new numbering is derived from this table's own without hashing any
+  /// id (the text index waits for the first `node_row_idx`); then the outgoing index. Columns
+  /// are gathered in parallel and the type index is built beside the numbering on the pool.
   Result<EdgeFrame> keep_rows(std::span<const std::uint32_t> rows) const;
   /// As `keep_rows`, for a caller that read the rows' endpoints from this table's adjacency
   /// already (`locals` parallel to `rows`; lists of another length are an internal fault, wrong

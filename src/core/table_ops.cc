@@ -9,6 +9,8 @@
 #include <arrow/compute/api_vector.h>
 #include <arrow/record_batch.h>
 #include <arrow/type.h>
+#include <arrow/util/bit_run_reader.h>
+#include <oneapi/tbb/parallel_for.h>
 
 #include "core/result.h"
 #include "core/table_shape.h"
@@ -67,9 +69,15 @@ Result<std::vector<std::uint32_t>> kept_rows(const arrow::RecordBatch& batch, co
   std::vector<std::uint32_t> rows;
   const auto length = static_cast<std::uint32_t>(mask.length());
   if (mask.null_count() == 0) {
-    for (std::uint32_t row = 0; row < length; ++row) {
-      if (mask.Value(row)) rows.push_back(row);
-    }
+    // Runs of set bits are found a word at a time, so long stretches of false cost nothing.
+    rows.reserve(static_cast<std::size_t>(mask.true_count()));
+    arrow::internal::VisitSetBitRunsVoid(mask.values()->data(), mask.offset(), mask.length(),
+                                         [&](std::int64_t position, std::int64_t run) {
+                                           const auto first = static_cast<std::uint32_t>(position);
+                                           for (std::uint32_t row = first; row < first + run; ++row) {
+                                             rows.push_back(row);
+                                           }
+                                         });
   } else {
     for (std::uint32_t row = 0; row < length; ++row) {
       if (mask.IsValid(row) && mask.Value(row)) rows.push_back(row);
@@ -83,11 +91,18 @@ arrow::Result<std::shared_ptr<arrow::RecordBatch>> take_batch(const arrow::Recor
   arrow::UInt32Builder builder;
   ARROW_RETURN_NOT_OK(builder.AppendValues(rows.data(), static_cast<std::int64_t>(rows.size())));
   ARROW_ASSIGN_OR_RAISE(const auto indices, builder.Finish());
+  // Gathering rows is bound by memory latency, column by column, so the columns are taken in
+  // parallel; the first failing column in column order is reported, as a sequential loop would.
+  const int column_count = batch.num_columns();
+  std::vector<arrow::Result<std::shared_ptr<arrow::Array>>> taken(column_count);
+  tbb::parallel_for(0, column_count, [&](int column) {
+    taken[column] = arrow::compute::Take(*batch.column(column), *indices);
+  });
   arrow::ArrayVector columns;
-  columns.reserve(batch.num_columns());
-  for (const auto& column : batch.columns()) {
-    ARROW_ASSIGN_OR_RAISE(auto taken, arrow::compute::Take(*column, *indices));
-    columns.push_back(std::move(taken));
+  columns.reserve(column_count);
+  for (auto& column : taken) {
+    ARROW_ASSIGN_OR_RAISE(auto array, std::move(column));
+    columns.push_back(std::move(array));
   }
   return arrow::RecordBatch::Make(batch.schema(), static_cast<std::int64_t>(rows.size()), std::move(columns));
 }

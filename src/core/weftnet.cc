@@ -1,6 +1,7 @@
 #include "core/weftnet.h"
 
 #include <algorithm>
+#include <bit>
 #include <deque>
 #include <string>
 #include <utility>
@@ -138,38 +139,40 @@ Result<std::vector<std::string_view>> Weftnet::neighbors(std::string_view id, Di
 }
 
 Result<Weftnet> Weftnet::induced_by_rows(std::span<const std::uint32_t> rows) const {
-  QV_ASSIGN_OR_RETURN(auto nodes, nodes_.keep_rows(rows));
-  std::vector<bool> kept_local(edges_.node_count(), false);
   std::vector<std::uint32_t> kept_locals;
   for (const std::uint32_t row : rows) {
-    if (const auto local = id_to_local(row_to_id(row))) {
-      kept_local[*local] = true;
-      kept_locals.push_back(*local);
-    }
+    if (const auto local = id_to_local(row_to_id(row))) kept_locals.push_back(*local);
   }
-  // The walk meets each kept edge once, with both its endpoints, so the edge table need not
-  // read back the endpoints of all its rows.
-  struct KeptEdge {
-    std::uint32_t row, src, dst;
-  };
-  std::vector<KeptEdge> kept_edges;
+  return induced_by_rows(rows, kept_locals);
+}
+
+Result<Weftnet> Weftnet::induced_by_rows(std::span<const std::uint32_t> rows,
+                                         std::span<const std::uint32_t> kept_locals) const {
+  QV_ASSIGN_OR_RETURN(auto nodes, nodes_.keep_rows(rows));
+  std::vector<bool> kept_local(edges_.node_count(), false);
+  for (const std::uint32_t local : kept_locals) kept_local[local] = true;
+  // The walk meets each kept edge once. Marking it in a bitmap of rows and reading the bitmap a
+  // word at a time yields the rows in ascending order without sorting them.
+  constexpr std::uint32_t kWordBits = 64;
+  std::vector<std::uint64_t> kept_edge((std::size_t{edges_.num_rows()} + kWordBits - 1) / kWordBits, 0);
+  std::size_t kept_count = 0;
   for (const std::uint32_t source : kept_locals) {
     const auto neighbors = edges_.out_neighbors(source);
     const auto edge_ids = edges_.out_edge_ids(source);
     for (std::size_t k = 0; k < neighbors.size(); ++k) {
-      if (kept_local[neighbors[k]]) kept_edges.push_back(KeptEdge{edge_ids[k], source, neighbors[k]});
+      if (!kept_local[neighbors[k]]) continue;
+      kept_edge[edge_ids[k] / kWordBits] |= std::uint64_t{1} << (edge_ids[k] % kWordBits);
+      ++kept_count;
     }
   }
-  std::sort(kept_edges.begin(), kept_edges.end(), [](const KeptEdge& a, const KeptEdge& b) { return a.row < b.row; });
-  std::vector<std::uint32_t> edge_rows(kept_edges.size());
-  EdgeFrame::EndpointLocals locals{std::vector<std::uint32_t>(kept_edges.size()),
-                                   std::vector<std::uint32_t>(kept_edges.size())};
-  for (std::size_t k = 0; k < kept_edges.size(); ++k) {
-    edge_rows[k] = kept_edges[k].row;
-    locals.src[k] = kept_edges[k].src;
-    locals.dst[k] = kept_edges[k].dst;
+  std::vector<std::uint32_t> edge_rows;
+  edge_rows.reserve(kept_count);
+  for (std::size_t word = 0; word < kept_edge.size(); ++word) {
+    for (std::uint64_t bits = kept_edge[word]; bits != 0; bits &= bits - 1) {
+      edge_rows.push_back(static_cast<std::uint32_t>(word * kWordBits + std::countr_zero(bits)));
+    }
   }
-  QV_ASSIGN_OR_RETURN(auto edges, edges_.keep_rows(edge_rows, locals));
+  QV_ASSIGN_OR_RETURN(auto edges, edges_.keep_rows(edge_rows));
   // Every kept edge joins two kept nodes, so the result needs no endpoint check.
   return make_unchecked(std::move(nodes), std::move(edges));
 }
@@ -234,13 +237,20 @@ Result<Weftnet> Weftnet::k_hop_subgraph(std::string_view id, std::uint64_t k) co
       }
     }
   }
+  // The reached locals are known, so only their rows are looked up; a local without a node row
+  // (a graph joined without its endpoint check) is left out, as its row would be.
   std::vector<std::uint32_t> rows;
+  std::vector<std::uint32_t> kept_locals;
   rows.reserve(reached.size());
+  kept_locals.reserve(reached.size());
   for (const std::uint32_t local : reached) {
-    if (const auto row = id_to_row(local_to_id(local))) rows.push_back(*row);
+    if (const auto row = id_to_row(local_to_id(local))) {
+      rows.push_back(*row);
+      kept_locals.push_back(local);
+    }
   }
   std::sort(rows.begin(), rows.end());
-  return induced_by_rows(rows);
+  return induced_by_rows(rows, kept_locals);
 }
 
 Result<Weftnet::Coo> Weftnet::to_coo() const {

@@ -127,6 +127,9 @@ class Weftnet {
   Result<std::optional<std::uint32_t>> local_of_node(std::string_view id) const;
   /// The subgraph of the node rows `rows` (ascending, distinct) and the edges between them.
   Result<Weftnet> induced_by_rows(std::span<const std::uint32_t> rows) const;
+  /// As above, for a caller that knows the local indices of those rows (`kept_locals`, distinct,
+  /// any order; rows without edges have none).
+  Result<Weftnet> induced_by_rows(std::span<const std::uint32_t> rows, std::span<const std::uint32_t> kept_locals) const;
 
   NodeFrame nodes_;
   EdgeFrame edges_;

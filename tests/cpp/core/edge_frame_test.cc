@@ -315,6 +315,30 @@ TEST(EdgeFrame, IncomingIndexBuiltOnceUnderConcurrentFirstUseFromThreads) {
   }
 }
 
+// A filtered table indexes its ids by text on the first lookup; threads racing to that first
+// lookup must all see one complete index.
+TEST(EdgeFrame, DerivedIdIndexBuiltOnceUnderConcurrentFirstLookup) {
+  const EdgeFrame frame = random_frame(3000, 20000);
+  std::vector<std::uint32_t> odd_rows;
+  for (std::uint32_t row = 1; row < frame.num_rows(); row += 2) odd_rows.push_back(row);
+  const EdgeFrame kept = frame.keep_rows(odd_rows).expect("rows lie within the table");
+  constexpr int kThreads = 8;
+  std::barrier start(kThreads);
+  std::vector<int> mismatches(kThreads, 0);
+  std::vector<std::thread> threads;
+  for (int thread = 0; thread < kThreads; ++thread) {
+    threads.emplace_back([&, thread] {
+      start.arrive_and_wait();
+      for (std::uint32_t local = thread; local < kept.node_count(); local += kThreads) {
+        if (kept.node_row_idx(kept.node_id_at(local)) != local) ++mismatches[thread];
+      }
+      if (kept.node_row_idx("absent").has_value()) ++mismatches[thread];
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  for (int thread = 0; thread < kThreads; ++thread) EXPECT_EQ(mismatches[thread], 0);
+}
+
 // Derived tables.
 
 using Names = std::vector<std::string>;

@@ -5,6 +5,9 @@
 #include <functional>
 
 #include <algorithm>
+#include <deque>
+#include <map>
+#include <random>
 
 #include <arrow/array/array_binary.h>
 #include <arrow/array/array_nested.h>
@@ -19,15 +22,10 @@
 namespace quivel {
 namespace {
 
-using testing::edge_batch;
-using testing::node_batch;
+using testing::edges;
+using testing::nodes;
 using Edges = std::vector<std::pair<std::string, std::string>>;
 using Ids = std::vector<std::string>;
-
-NodeFrame nodes(const Ids& ids) { return NodeFrame::from_record_batch(node_batch(ids)).expect("test nodes are valid"); }
-EdgeFrame edges(const Edges& pairs) {
-  return EdgeFrame::from_record_batch(edge_batch(pairs)).expect("test edges are valid");
-}
 
 Ids local_ids(const Weftnet& graph) {
   Ids ids;
@@ -297,6 +295,50 @@ TEST(Weftnet, KHopReachesCycleOnceAndKeepsAllItsEdges) {
   EXPECT_EQ(node_ids_of(fork.k_hop_subgraph("u", 1).expect("u is a node")), (Ids{"u", "v"}));
   EXPECT_EQ(node_ids_of(fork.k_hop_subgraph("u", 2).expect("u is a node")), (Ids{"u", "v", "w"}));
   EXPECT_EQ(node_ids_of(fork.k_hop_subgraph("u", UINT64_MAX).expect("u is a node")), (Ids{"u", "v", "w"}));
+}
+
+// On random multigraphs with self-loops and isolated nodes, the k-hop graph must hold exactly
+// the nodes a plain breadth-first search over ids reaches and every edge row between them.
+TEST(Weftnet, KHopMatchesPlainSearchOnRandomGraphs) {
+  std::mt19937 random(5);
+  for (int trial = 0; trial < 20; ++trial) {
+    const std::uint32_t node_count = 2 + random() % 60;
+    Ids ids;
+    for (std::uint32_t node = 0; node < node_count; ++node) ids.push_back("n" + std::to_string(node));
+    Edges pairs;
+    const std::uint32_t edge_count = random() % (3 * node_count);
+    // The last quarter of the nodes gets no edge, so some roots are isolated.
+    for (std::uint32_t edge = 0; edge < edge_count; ++edge) {
+      pairs.emplace_back(ids[random() % (node_count * 3 / 4 + 1)], ids[random() % (node_count * 3 / 4 + 1)]);
+    }
+    const Weftnet graph = graph_of(ids, pairs);
+    const std::string& root = ids[random() % node_count];
+    const std::uint64_t k = random() % 4;
+
+    std::map<std::string, std::uint64_t> depth{{root, 0}};
+    std::deque<std::string> queue{root};
+    while (!queue.empty()) {
+      const std::string node = queue.front();
+      queue.pop_front();
+      if (depth[node] == k) continue;
+      for (const auto& [src, dst] : pairs) {
+        for (const auto& [from, to] : {std::pair{src, dst}, std::pair{dst, src}}) {
+          if (from == node && depth.emplace(to, depth[node] + 1).second) queue.push_back(to);
+        }
+      }
+    }
+    Ids expected_nodes;
+    for (const auto& id : ids) {
+      if (depth.contains(id)) expected_nodes.push_back(id);
+    }
+    Edges expected_edges;
+    for (const auto& pair : pairs) {
+      if (depth.contains(pair.first) && depth.contains(pair.second)) expected_edges.push_back(pair);
+    }
+    const Weftnet reached = graph.k_hop_subgraph(root, k).expect("root is a node");
+    EXPECT_EQ(node_ids_of(reached), expected_nodes) << "trial " << trial;
+    EXPECT_EQ(edges_of(reached), expected_edges) << "trial " << trial;
+  }
 }
 
 // Rows: a->b (knows), b->c (likes), c->c (knows); node d carries a label but no edge.
