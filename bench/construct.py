@@ -18,11 +18,9 @@ is the growth of the peak resident set over the build (peak reset after generati
 """
 
 import argparse
-import gc
 import json
-import subprocess
-import sys
-import time
+
+from _common import Meter, fmt_ratio, optional_import, print_header, print_missing, run_json_worker
 
 DEFAULT_SIZES = [10**4, 10**5, 10**6]
 LARGE_SIZE = 10**7
@@ -85,14 +83,6 @@ def build_igraph(nodes, edges):
     return graph
 
 
-def status_kib(field):
-    with open("/proc/self/status") as status:
-        for line in status:
-            if line.startswith(field + ":"):
-                return int(line.split()[1])
-    raise RuntimeError(f"{field} not found in /proc/self/status")
-
-
 def measure(tool, edge_count):
     """Runs in the worker process: one build, its seconds and its peak memory growth in MiB."""
     nodes, edges = generate(edge_count)
@@ -101,36 +91,14 @@ def measure(tool, edge_count):
     elif tool == "igraph":
         import igraph  # noqa: F401
     build = {"quivel": build_quivel, "dict_enc": build_dict_enc, "igraph": build_igraph}[tool]
-    gc.collect()
-    baseline = status_kib("VmRSS")
-    with open("/proc/self/clear_refs", "w") as clear:
-        clear.write("5")  # resets the peak resident set to the current one
-    start = time.perf_counter()
-    result = build(nodes, edges)
-    seconds = time.perf_counter() - start
-    peak = status_kib("VmHWM")
+    with Meter() as meter:
+        result = build(nodes, edges)
     del result
-    return {"seconds": seconds, "mib": max(peak - baseline, 0) / 1024, "nodes": nodes.num_rows}
+    return {**meter.figures, "nodes": nodes.num_rows}
 
 
 def run_worker(tool, edge_count):
-    completed = subprocess.run([sys.executable, __file__, "--worker", tool, str(edge_count)],
-                               capture_output=True, text=True)
-    if completed.returncode != 0:
-        raise SystemExit(f"{tool} at {edge_count} edges failed:\n{completed.stderr}")
-    return json.loads(completed.stdout)
-
-
-def igraph_available():
-    try:
-        import igraph  # noqa: F401
-    except ImportError:
-        return False
-    return True
-
-
-def fmt_ratio(peer, ours):
-    return f"{peer / ours:.2f}x" if ours > 0 else "-"
+    return run_json_worker(__file__, ["--worker", tool, edge_count], f"{tool} at {edge_count} edges")
 
 
 def main():
@@ -142,13 +110,12 @@ def main():
         print(json.dumps(measure(args.worker[0], int(args.worker[1]))))
         return
 
-    tools = [tool for tool in TOOLS if tool != "igraph" or igraph_available()]
+    tools = [tool for tool in TOOLS if tool != "igraph" or optional_import("igraph")]
     sizes = DEFAULT_SIZES + ([LARGE_SIZE] if args.large else [])
     header = f"{'edges':>10} {'nodes':>9} | {'quivel s':>9} {'MiB':>7} | {'dict_enc s':>10} {'MiB':>7} {'ratio':>7}"
     if "igraph" in tools:
         header += f" | {'igraph s':>9} {'MiB':>7} {'ratio':>7}"
-    print(header)
-    print("-" * len(header))
+    print_header(header)
     for edge_count in sizes:
         results = {tool: run_worker(tool, edge_count) for tool in tools}
         ours = results["quivel"]
@@ -161,7 +128,7 @@ def main():
         print(line, flush=True)
     print("ratio: the peer's time divided by quivel's (above 1 means quivel is faster).")
     if "igraph" not in tools:
-        print("igraph is not installed: its column is skipped (pip install igraph to add it).")
+        print_missing("igraph")
 
 
 if __name__ == "__main__":

@@ -27,6 +27,7 @@ import pyarrow as pa
 import pyarrow.compute as pc
 
 import quivel
+from _common import fmt_ratio, optional_import, print_header, print_missing
 from quivel import col
 
 DEFAULT_SIZES = [10**6]
@@ -116,30 +117,17 @@ def best_of(call, repeats):
     return best, result
 
 
-def polars_available():
-    try:
-        import polars  # noqa: F401
-    except ImportError:
-        return False
-    return True
-
-
-def fmt_ratio(peer, ours):
-    return f"{peer / ours:.2f}x" if ours > 0 else "-"
-
-
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--large", action="store_true", help="also measure 10^7 nodes")
     parser.add_argument("--repeats", type=int, default=5, help="repetitions per query; the best time counts")
     args = parser.parse_args()
 
-    with_polars = polars_available()
+    with_polars = optional_import("polars") is not None
     header = f"{'nodes':>9} {'query':>11} {'rows':>9} | {'quivel s':>9} | {'pyarrow s':>9} {'ratio':>7}"
     if with_polars:
         header += f" | {'polars s':>9} {'ratio':>7}"
-    print(header)
-    print("-" * len(header))
+    print_header(header)
     for node_count in DEFAULT_SIZES + ([LARGE_SIZE] if args.large else []):
         nodes, edges = generate(node_count)
         graph = quivel.Weftnet.from_frames(quivel.NodeFrame.from_arrow(nodes), quivel.EdgeFrame.from_arrow(edges))
@@ -166,7 +154,7 @@ def main():
         del graph, tools
     print("ratio: the peer's time divided by quivel's (above 1 means quivel is faster).")
     if not with_polars:
-        print("polars is not installed: its column is skipped (pip install polars to add it).")
+        print_missing("polars")
 
 
 if __name__ == "__main__":

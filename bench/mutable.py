@@ -19,37 +19,18 @@ scenario with `quivel.graph` from Python lists.
 """
 
 import argparse
-import gc
 import json
 import os
 import random
-import subprocess
-import sys
-import time
 
-from construct import generate, status_kib
+from _common import Meter, print_header, run_json_worker
+from construct import generate
 
 ADD_EDGE_CALLS = 10**6
 ADD_NODES = 10**5
 BASE_EDGES = 10**5
 COMPACT_SIZES = [10**6]
 LARGE_SIZE = 10**7
-
-
-class Meter:
-    """Wall time and peak resident growth of one phase."""
-
-    def __enter__(self):
-        gc.collect()
-        self.baseline = status_kib("VmRSS")
-        with open("/proc/self/clear_refs", "w") as clear:
-            clear.write("5")  # resets the peak resident set to the current one
-        self.start = time.perf_counter()
-        return self
-
-    def __exit__(self, *exc):
-        self.figures = {"seconds": time.perf_counter() - self.start,
-                        "mib": max(status_kib("VmHWM") - self.baseline, 0) / 1024}
 
 
 def base_lists(edge_count):
@@ -173,10 +154,7 @@ def worker(args):
 
 
 def run_worker(*args):
-    completed = subprocess.run([sys.executable, __file__, "--worker", *map(str, args)], capture_output=True, text=True)
-    if completed.returncode != 0:
-        raise SystemExit(f"worker {args} failed:\n{completed.stderr}")
-    return json.loads(completed.stdout)
+    return run_json_worker(__file__, ["--worker", *args], f"worker {args}")
 
 
 def row(name, phase, ours, peer=None):
@@ -203,8 +181,7 @@ def main():
         return
 
     header = f"{'scenario':<28} {'phase':<10} {'ours s':>9} {'MiB':>8} | {'graph() s':>9} {'MiB':>8} {'ratio':>8}"
-    print(header)
-    print("-" * len(header))
+    print_header(header)
     result = run_worker("add_edge")
     row(f"add_edge x {ADD_EDGE_CALLS}", "calls", result["edit"])
     row("", "freeze", result["freeze"])

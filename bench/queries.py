@@ -25,31 +25,15 @@ igraph and networkx columns are skipped with a note when the package is not impo
 
 import argparse
 import random
-import time
 
 import pyarrow as pa
 import pyarrow.compute as pc
 
 import quivel
+from _common import best_seconds, fmt_ratio, optional_import, print_header, print_missing
 from construct import build_quivel, generate
 
 PEERS = ["pyarrow", "igraph", "networkx"]
-
-
-def best_seconds(call, repeat):
-    best = float("inf")
-    for _ in range(repeat):
-        start = time.perf_counter()
-        call()
-        best = min(best, time.perf_counter() - start)
-    return best
-
-
-def optional_import(name):
-    try:
-        return __import__(name)
-    except ImportError:
-        return None
 
 
 def build_peers(nodes, edges):
@@ -131,10 +115,6 @@ def operations(graph, peers, nodes, seed):
     return ops, sizes
 
 
-def fmt_ratio(peer, ours):
-    return f"{peer / ours:.2f}x" if ours > 0 else "-"
-
-
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--edges", type=int, default=10**6)
@@ -152,8 +132,7 @@ def main():
     header = f"{'operation':<16} | {'quivel ms':>10}"
     for peer in PEERS:
         header += f" | {peer + ' ms':>12} {'ratio':>8}"
-    print(header)
-    print("-" * len(header))
+    print_header(header)
     for name, tools in ops.items():
         ours = best_seconds(tools["quivel"], args.repeat)
         line = f"{name:<16} | {ours * 1e3:>10.2f}"
@@ -168,7 +147,7 @@ def main():
           f"{args.repeat} runs.")
     for peer in ("igraph", "networkx"):
         if peer not in peers:
-            print(f"{peer} is not installed: its column is skipped (pip install {peer} to add it).")
+            print_missing(peer)
 
 
 if __name__ == "__main__":

@@ -22,30 +22,18 @@ importable.
 """
 
 import argparse
-import gc
 import json
 import random
-import subprocess
-import sys
-import time
 
 import pyarrow as pa
 import pyarrow.compute as pc
 
 import quivel
 from quivel import col, count, edge, node, sum as agg_sum
-from construct import generate, status_kib
+from _common import Meter, best_seconds, fmt_ratio, print_header, print_missing, run_json_worker
+from construct import generate
 
 PEERS = ["networkx", "pyarrow"]
-
-
-def best_seconds(call, repeat):
-    best = float("inf")
-    for _ in range(repeat):
-        start = time.perf_counter()
-        call()
-        best = min(best, time.perf_counter() - start)
-    return best
 
 
 def tables(edge_count, seed):
@@ -145,17 +133,9 @@ def memory_worker(edge_count, seed, hops):
     nodes, edges = tables(edge_count, seed)
     graph = build(nodes, edges)
     seeds = graph.lazy().filter_nodes(col("seed"))
-    gc.collect()
-    baseline = status_kib("VmRSS")
-    with open("/proc/self/clear_refs", "w") as clear:
-        clear.write("5")  # resets the peak resident set to the current one
-    reached = seeds.expand(None, hops=hops).collect()
-    peak = status_kib("VmHWM")
-    return {"mib": max(peak - baseline, 0) / 1024, "nodes": reached.node_count(), "edges": reached.edge_count()}
-
-
-def fmt_ratio(peer, ours):
-    return f"{peer / ours:.2f}x" if ours > 0 else "-"
+    with Meter() as meter:
+        reached = seeds.expand(None, hops=hops).collect()
+    return {"mib": meter.figures["mib"], "nodes": reached.node_count(), "edges": reached.edge_count()}
 
 
 def main():
@@ -178,8 +158,7 @@ def main():
     header = f"{'query':<14} | {'quivel ms':>10}"
     for peer in PEERS:
         header += f" | {peer + ' ms':>12} {'ratio':>8}"
-    print(header)
-    print("-" * len(header))
+    print_header(header)
     for name, call in ours.items():
         seconds = best_seconds(call, args.repeat)
         line = f"{name:<14} | {seconds * 1e3:>10.2f}"
@@ -193,17 +172,14 @@ def main():
     print(f"ratio: the peer's time divided by quivel's (above 1 means quivel is faster); best of {args.repeat} runs.")
     print("pyarrow answers with counts and group tables only; quivel and networkx build the result graph or rows.")
     if peers["networkx"] is None:
-        print("networkx is not installed: its column is skipped (pip install networkx to add it).")
+        print_missing("networkx")
 
     print()
     print(f"{'expand hops':<12} | {'nodes':>9} | {'edges':>9} | {'peak growth MiB':>15}")
     print("-" * 55)
     for hops in range(1, 5):
-        completed = subprocess.run([sys.executable, __file__, "--edges", str(args.edges), "--seed", str(args.seed),
-                                    "--worker", str(hops)], capture_output=True, text=True)
-        if completed.returncode != 0:
-            raise SystemExit(f"expansion of {hops} hops failed:\n{completed.stderr}")
-        measured = json.loads(completed.stdout)
+        measured = run_json_worker(__file__, ["--edges", args.edges, "--seed", args.seed, "--worker", hops],
+                                   f"expansion of {hops} hops")
         print(f"{hops:<12} | {measured['nodes']:>9} | {measured['edges']:>9} | {measured['mib']:>15.1f}", flush=True)
 
 

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -102,20 +103,26 @@ Result<std::shared_ptr<arrow::DataType>> column_type(const Weftnet& graph, const
   return operand;
 }
 
+// The float total of ints and floats; `what` names the aggregate in the error for any other value.
+Result<double> float_total(const std::vector<Value>& values, std::string_view what) {
+  double total = 0.0;
+  for (const auto& value : values) {
+    if (const auto* integer = value.get_if<std::int64_t>()) {
+      total += static_cast<double>(*integer);
+    } else if (const auto* number = value.get_if<double>()) {
+      total += *number;
+    } else {
+      return WNError(WNError::TypeMismatch{std::string(what) + " expects numeric values, got " + debug_string(value)});
+    }
+  }
+  return total;
+}
+
 Result<Value> sum(const std::vector<Value>& values) {
   bool any_float = false;
   for (const auto& value : values) any_float = any_float || value.get_if<double>() != nullptr;
   if (any_float) {
-    double total = 0.0;
-    for (const auto& value : values) {
-      if (const auto* integer = value.get_if<std::int64_t>()) {
-        total += static_cast<double>(*integer);
-      } else if (const auto* number = value.get_if<double>()) {
-        total += *number;
-      } else {
-        return WNError(WNError::TypeMismatch{"sum expects numeric values, got " + debug_string(value)});
-      }
-    }
+    QV_ASSIGN_OR_RETURN(const double total, float_total(values, "sum"));
     return Value(total);
   }
   std::uint64_t total = 0;  // unsigned, so overflow wraps in two's complement without undefined behaviour
@@ -129,16 +136,7 @@ Result<Value> sum(const std::vector<Value>& values) {
 
 Result<Value> mean(const std::vector<Value>& values) {
   if (values.empty()) return Value();
-  double total = 0.0;
-  for (const auto& value : values) {
-    if (const auto* integer = value.get_if<std::int64_t>()) {
-      total += static_cast<double>(*integer);
-    } else if (const auto* number = value.get_if<double>()) {
-      total += *number;
-    } else {
-      return WNError(WNError::TypeMismatch{"mean expects numeric values, got " + debug_string(value)});
-    }
-  }
+  QV_ASSIGN_OR_RETURN(const double total, float_total(values, "mean"));
   return Value(total / static_cast<double>(values.size()));
 }
 

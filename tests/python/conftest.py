@@ -3,6 +3,14 @@ import pytest
 import quivel
 
 
+def raises(exception, call):
+    """The exception `call` raises, which must be of exactly this class (a subclass fails)."""
+    with pytest.raises(exception) as raised:
+        call()
+    assert type(raised.value) is exception
+    return raised.value
+
+
 @pytest.fixture
 def node_data():
     return {"_id": ["x", "y", "z"], "_label": [["P"], ["P", "Q"], []], "age": [30, None, 41]}

@@ -4,6 +4,7 @@ import pyarrow as pa
 import pytest
 
 import quivel
+from conftest import raises
 
 
 def node_batch():
@@ -146,11 +147,9 @@ def test_untrusted_batches_are_validated_before_use(offsets, data, fragment):
     ids=["node-missing-label", "edge-direction-int64", "edge-direction-5"],
 )
 def test_table_rules_apply_to_arrow_input(cls, batch, exception, message):
-    with pytest.raises(exception) as raised:
-        cls.from_arrow(batch)
-    assert type(raised.value) is exception
+    error = raises(exception, lambda: cls.from_arrow(batch))
     if message is not None:
-        assert raised.value.args == (message,)
+        assert error.args == (message,)
 
 
 def test_export_failure_is_a_runtime_error(monkeypatch, graph):
@@ -267,8 +266,6 @@ def test_gather_rows_returns_a_batch_in_request_order(graph):
     ids=["past-end", "first-bad-position", "negative", "beyond-32-bits", "str", "float", "none"],
 )
 def test_gather_rows_refusals(graph, row_ids, exception, message):
-    with pytest.raises(exception) as raised:
-        graph.nodes().gather_rows(row_ids)
-    assert type(raised.value) is exception
+    error = raises(exception, lambda: graph.nodes().gather_rows(row_ids))
     if message is not None:
-        assert message in str(raised.value)
+        assert message in str(error)

@@ -6,6 +6,7 @@ import pyarrow as pa
 import pytest
 
 import quivel
+from conftest import raises
 
 STEP8 = "expected an Expr or a supported literal (None, bool, int, float, str, homogeneous list)"
 HOMOGENEOUS = "list literals must be homogeneous to lower into ScalarValue::List"
@@ -122,10 +123,7 @@ def test_lists_of_differing_lists_pass_homogeneity_then_fail_as_nested_shape():
     ids=["not-a-dict", "list-of-pairs", "int-key", "str-column", "range-column", "unequal-lengths", "empty"],
 )
 def test_mapping_shape_refusals(mapping, exception, message):
-    with pytest.raises(exception) as raised:
-        quivel.NodeFrame.from_dict(mapping)
-    assert type(raised.value) is exception
-    assert raised.value.args == (message,)
+    assert raises(exception, lambda: quivel.NodeFrame.from_dict(mapping)).args == (message,)
 
 
 def test_first_failing_column_decides_in_dict_order():

@@ -6,6 +6,7 @@ import textwrap
 import pytest
 
 import quivel
+from conftest import raises
 from quivel import AggExpr, Expr, StringExprNamespace, col, count, first, last, mean, sum
 
 X = 'Col { name: "x" }'
@@ -216,10 +217,7 @@ REFUSAL_CASES = [
 
 @pytest.mark.parametrize("call, error, message", [c[1:] for c in REFUSAL_CASES], ids=[c[0] for c in REFUSAL_CASES])
 def test_refusals(call, error, message):
-    with pytest.raises(error) as raised:
-        call()
-    assert type(raised.value) is error
-    assert str(raised.value) == message
+    assert str(raises(error, call)) == message
 
 
 def test_expr_is_unhashable_while_the_other_classes_hash_by_identity():

@@ -5,6 +5,7 @@ import pyarrow as pa
 import pytest
 
 import quivel
+from conftest import raises
 
 
 @pytest.fixture
@@ -19,13 +20,6 @@ def edges(edge_data):
 
 def ids(frame):
     return frame.to_arrow().column("_id").to_pylist()
-
-
-def raises(exception, call):
-    with pytest.raises(exception) as raised:
-        call()
-    assert type(raised.value) is exception
-    return raised.value
 
 
 # --- select ---------------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 import pytest
 
 import quivel
+from conftest import raises
 
 
 def test_node_frame_counts(node_data):
@@ -49,11 +50,9 @@ def test_edge_frame_counts(edge_data):
 )
 def test_table_rules_apply_after_conversion(make, data, exception, message):
     cls = quivel.NodeFrame if make == "node" else quivel.EdgeFrame
-    with pytest.raises(exception) as raised:
-        cls.from_dict(data)
-    assert type(raised.value) is exception
+    error = raises(exception, lambda: cls.from_dict(data))
     if message is not None:
-        assert raised.value.args == (message,)
+        assert error.args == (message,)
 
 
 def test_graph_and_from_dicts_build_the_same_graph(node_data, edge_data):
@@ -131,10 +130,7 @@ def test_edges_of_a_graph_number_only_endpoints(node_data):
 def test_hostile_arguments(node_data, edge_data, call, exception, fragment):
     nodes = quivel.NodeFrame.from_dict(node_data)
     edges = quivel.EdgeFrame.from_dict(edge_data)
-    with pytest.raises(exception) as raised:
-        call(nodes, edges)
-    assert type(raised.value) is exception
-    assert fragment in str(raised.value)
+    assert fragment in str(raises(exception, lambda: call(nodes, edges)))
 
 
 @pytest.mark.parametrize("cls", [quivel.NodeFrame, quivel.EdgeFrame, quivel.Weftnet], ids=lambda c: c.__name__)

@@ -6,6 +6,7 @@ import pyarrow as pa
 import pytest
 
 import quivel
+from conftest import raises
 
 
 def make_graph(node_ids, edges, labels=None):
@@ -33,13 +34,6 @@ def node_ids(g):
 
 def edge_rows(g):
     return g.edges().to_arrow().column("row").to_pylist()
-
-
-def raises(exception, call):
-    with pytest.raises(exception) as raised:
-        call()
-    assert type(raised.value) is exception
-    return raised.value
 
 
 # --- neighbourhood queries ----------------------------------------------------------------------

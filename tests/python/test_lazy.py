@@ -7,6 +7,7 @@ import pyarrow as pa
 import pytest
 
 import quivel
+from conftest import raises
 from quivel import col, count, edge, node, sum
 
 
@@ -46,10 +47,7 @@ def edge_pairs(frame):
 
 
 def raised_by(call, exception):
-    with pytest.raises(exception) as raised:
-        call()
-    assert type(raised.value) is exception
-    return raised.value.args[0]
+    return raises(exception, call).args[0]
 
 
 SCAN = "Scan(Weftnet, node_columns=all, edge_columns=all)"

@@ -1,6 +1,7 @@
 import pytest
 
 import quivel
+from conftest import raises
 from quivel import PatternEdge, PatternNode, edge, node
 
 
@@ -92,10 +93,7 @@ REFUSAL_CASES = [
 
 @pytest.mark.parametrize("call, error, message", [c[1:] for c in REFUSAL_CASES], ids=[c[0] for c in REFUSAL_CASES])
 def test_refusals(call, error, message):
-    with pytest.raises(error) as raised:
-        call()
-    assert type(raised.value) is error
-    assert str(raised.value) == message
+    assert str(raises(error, call)) == message
 
 
 @pytest.mark.parametrize(
@@ -200,10 +198,7 @@ ASSEMBLY_REFUSAL_CASES = [
 @pytest.mark.parametrize("steps, error, message", [c[1:] for c in ASSEMBLY_REFUSAL_CASES],
                          ids=[c[0] for c in ASSEMBLY_REFUSAL_CASES])
 def test_assembly_refusals(lazy, steps, error, message):
-    with pytest.raises(error) as raised:
-        lazy.match_pattern(steps())
-    assert type(raised.value) is error
-    assert raised.value.args == (message,)
+    assert raises(error, lambda: lazy.match_pattern(steps())).args == (message,)
 
 
 @needs_lazy

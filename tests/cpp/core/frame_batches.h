@@ -1,6 +1,7 @@
 #pragma once
 
-// Arrow batches for the frame and graph tests, written as JSON column texts.
+// Arrow batches for the frame and graph tests, written as JSON column texts, and the valid
+// frames of the plain ones.
 
 #include <memory>
 #include <string>
@@ -11,6 +12,10 @@
 #include <arrow/json/from_string.h>
 #include <arrow/record_batch.h>
 #include <arrow/type.h>
+
+#include "core/edge_frame.h"
+#include "core/node_frame.h"
+#include "core/result.h"
 
 namespace quivel::testing {
 
@@ -68,6 +73,16 @@ inline std::shared_ptr<arrow::RecordBatch> edge_batch(const std::vector<std::pai
                 {"_dst", texts(dst + "]")},
                 {"_type", texts(types + "]")},
                 {"_direction", codes(directions + "]")}});
+}
+
+/// The node table of `node_batch(ids)`.
+inline NodeFrame nodes(const std::vector<std::string>& ids) {
+  return NodeFrame::from_record_batch(node_batch(ids)).expect("test nodes are valid");
+}
+
+/// The edge table of `edge_batch(pairs)`.
+inline EdgeFrame edges(const std::vector<std::pair<std::string, std::string>>& pairs) {
+  return EdgeFrame::from_record_batch(edge_batch(pairs)).expect("test edges are valid");
 }
 
 }  // namespace quivel::testing

@@ -19,14 +19,11 @@ namespace quivel {
 namespace {
 
 using testing::edge_batch;
-using testing::node_batch;
+using testing::edges;
+using testing::nodes;
 using Edges = std::vector<std::pair<std::string, std::string>>;
 using Ids = std::vector<std::string>;
 
-NodeFrame nodes(const Ids& ids) { return NodeFrame::from_record_batch(node_batch(ids)).expect("test nodes are valid"); }
-EdgeFrame edges(const Edges& pairs) {
-  return EdgeFrame::from_record_batch(edge_batch(pairs)).expect("test edges are valid");
-}
 EdgeFrame edge_row(const std::string& src, const std::string& dst) { return edges({{src, dst}}); }
 
 // Nodes a..e (e without edges); edges 0: a->b, 1: b->c, 2: c->d, 3: a->c.

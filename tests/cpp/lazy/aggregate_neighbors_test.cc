@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "core/query/expr.h"
+#include "core/query/expr_shorthands.h"
 #include "lazy/walk_fixture.h"
 
 namespace quivel::lazy {
@@ -12,7 +13,7 @@ namespace {
 
 using namespace walk_fixture;
 
-Expr col(std::string name) { return Expr::col(std::move(name)); }
+using expr_shorthands::col;
 
 // KNOWS: p->q twice (parallel), p->r, s->p (coded in, still outgoing from s); LIKES p->s.
 // q and r have no outgoing KNOWS edge, t no edge at all. `w` exists on nodes and on edges.

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <limits>
 #include <map>
 
 #include <arrow/array.h>
@@ -12,18 +11,15 @@
 #include <arrow/type.h>
 
 #include "core/debug_text.h"
+#include "core/query/expr_shorthands.h"
 #include "core/result.h"
 #include "lazy/value.h"
+#include "lazy/value_shorthands.h"
 
 namespace quivel::lazy {
 namespace {
 
-constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
-constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
-const double kInf = std::numeric_limits<double>::infinity();
-
-Value i(std::int64_t integer) { return Value(integer); }
+using namespace value_shorthands;
 
 std::string outcome(const Result<Value>& result) {
   return result.ok() ? debug_string(result.value()) : result.error().message();
@@ -126,9 +122,10 @@ std::shared_ptr<arrow::RecordBatch> people() {
                                   });
 }
 
-Expr col(std::string name) { return Expr::col(std::move(name)); }
-Expr lit(ScalarValue value) { return Expr::literal(std::move(value)); }
-Expr bin(Expr left, BinaryOp op, Expr right) { return Expr::binary(std::move(left), op, std::move(right)); }
+using expr_shorthands::bin;
+using expr_shorthands::col;
+using expr_shorthands::lit;
+
 Expr text(StringOp op, Expr subject, std::string pattern) {
   return Expr::string_op(op, std::move(subject), lit(std::move(pattern)));
 }

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "core/query/expr_shorthands.h"
 #include "core/query/optimizer/plan_fixture.h"
 #include "lazy/lazy_graph_fixture.h"
 
@@ -13,9 +14,9 @@ namespace {
 using namespace fixture;
 namespace pf = plan_fixture;
 
-Expr lit(ScalarValue value) { return Expr::literal(std::move(value)); }
-Expr col(std::string name) { return Expr::col(std::move(name)); }
-Expr gt(Expr left, Expr right) { return Expr::binary(std::move(left), BinaryOp::Gt, std::move(right)); }
+using expr_shorthands::col;
+using expr_shorthands::gt;
+using expr_shorthands::lit;
 
 Result<ExecutionValue> run(const LazyWeftnet& lazy) { return execute(lazy.plan(), lazy.graph()); }
 

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "core/query/expr.h"
+#include "core/query/expr_shorthands.h"
 #include "lazy/walk_fixture.h"
 
 namespace quivel::lazy {
@@ -13,9 +14,9 @@ namespace {
 
 using namespace walk_fixture;
 
-Expr col(std::string name) { return Expr::col(std::move(name)); }
+using expr_shorthands::col;
 Expr lit(std::int64_t value) { return Expr::literal(ScalarValue(value)); }
-Expr gt(Expr left, Expr right) { return Expr::binary(std::move(left), BinaryOp::Gt, std::move(right)); }
+using expr_shorthands::gt;
 
 // x->y coded out, x->z coded in, y->z coded both, z->x coded none, w->x coded out; v has no edges.
 Weftnet coded() {

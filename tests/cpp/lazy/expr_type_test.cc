@@ -6,15 +6,16 @@
 
 #include <arrow/type.h>
 
+#include "core/query/expr_shorthands.h"
 #include "core/result.h"
 #include "core/type_name.h"
 
 namespace quivel::lazy {
 namespace {
 
-Expr col(std::string name) { return Expr::col(std::move(name)); }
-Expr lit(ScalarValue value) { return Expr::literal(std::move(value)); }
-Expr bin(Expr left, BinaryOp op, Expr right) { return Expr::binary(std::move(left), op, std::move(right)); }
+using expr_shorthands::bin;
+using expr_shorthands::col;
+using expr_shorthands::lit;
 
 struct TypeCase {
   std::string name;

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "core/debug_text.h"
+#include "core/query/expr_shorthands.h"
 #include "core/query/optimizer/plan_fixture.h"
 #include "lazy/in_memory_connector.h"
 #include "lazy/lazy_graph_fixture.h"
@@ -16,12 +17,12 @@ namespace {
 using namespace fixture;
 namespace pf = plan_fixture;
 
-Expr lit(ScalarValue value) { return Expr::literal(std::move(value)); }
-Expr col(std::string name) { return Expr::col(std::move(name)); }
+using expr_shorthands::col;
+using expr_shorthands::lit;
+using pf::kScan;
+
 Expr binary(const char* name, BinaryOp op, ScalarValue value) { return Expr::binary(col(name), op, lit(std::move(value))); }
 Expr age_over(std::int64_t age) { return binary("age", BinaryOp::Gt, age); }
-
-const std::string kScan = "Scan(Weftnet, node_columns=all, edge_columns=all)";
 
 LazyWeftnet over_connector() { return LazyWeftnet(pf::scan("K"), nullptr); }
 

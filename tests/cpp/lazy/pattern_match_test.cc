@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "core/query/expr.h"
+#include "core/query/expr_shorthands.h"
 #include "lazy/walk_fixture.h"
 
 namespace quivel::lazy {
@@ -37,7 +38,7 @@ Pattern pattern_of(const std::vector<StepSpec>& specs, PatternNodeConstraints la
 
 Expr pcol(std::string alias, std::string field) { return Expr::pattern_col(std::move(alias), std::move(field)); }
 Expr lit(std::int64_t value) { return Expr::literal(ScalarValue(value)); }
-Expr gt(Expr left, Expr right) { return Expr::binary(std::move(left), BinaryOp::Gt, std::move(right)); }
+using expr_shorthands::gt;
 
 // KNOWS p->q twice, q->p, r->p; LIVES q->r. `weight` is a user column of nodes and of edges.
 // `iso` has no edges.

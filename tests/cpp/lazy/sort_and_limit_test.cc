@@ -7,6 +7,7 @@
 #include <numeric>
 #include <random>
 
+#include "core/query/expr_shorthands.h"
 #include "lazy/cell_reader.h"
 #include "lazy/value.h"
 
@@ -18,7 +19,7 @@ namespace {
 using namespace fixture;
 using Ids = std::vector<std::string>;
 
-Expr lit(ScalarValue value) { return Expr::literal(std::move(value)); }
+using expr_shorthands::lit;
 
 // The node table of the fixture (every column) as a node-domain plan, and its edge table.
 LazyWeftnet all_nodes() { return lazy_people().filter_nodes(lit(true)); }

@@ -8,11 +8,12 @@
 
 #include "core/result.h"
 #include "lazy/value.h"
+#include "lazy/value_shorthands.h"
 
 namespace quivel::lazy {
 namespace {
 
-Value i(std::int64_t integer) { return Value(integer); }
+using namespace value_shorthands;
 
 struct BuildCase {
   std::string name;

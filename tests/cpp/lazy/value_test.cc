@@ -4,27 +4,22 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <random>
 
 #include <arrow/type.h>
 
 #include "core/debug_text.h"
 #include "core/result.h"
+#include "lazy/value_shorthands.h"
 
 namespace quivel::lazy {
 namespace {
 
-constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
-constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
-const double kInf = std::numeric_limits<double>::infinity();
+using namespace value_shorthands;
 
 constexpr auto kLess = std::weak_ordering::less;
 constexpr auto kGreater = std::weak_ordering::greater;
 constexpr auto kSame = std::weak_ordering::equivalent;
-
-Value i(std::int64_t integer) { return Value(integer); }
 
 TEST(ValueDebugText, PrintsAsTheScalarOfTheSameContent) {
   const std::vector<ScalarValue> scalars = {

@@ -9,12 +9,13 @@
 #include <arrow/type.h>
 
 #include "core/debug_text.h"
+#include "core/query/expr_shorthands.h"
 
 namespace quivel {
 namespace {
 
-Expr col(std::string name) { return Expr::col(std::move(name)); }
-Expr lit(ScalarValue value) { return Expr::literal(std::move(value)); }
+using expr_shorthands::col;
+using expr_shorthands::lit;
 
 struct TextCase {
   std::string name;

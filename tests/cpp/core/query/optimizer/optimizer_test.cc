@@ -11,8 +11,6 @@ using namespace plan_fixture;
 
 using Names = std::vector<std::string_view>;
 
-const std::string kScan = "Scan(Weftnet, node_columns=all, edge_columns=all)";
-
 TEST(Optimizer, DefaultRunsFourPassesInFixedOrder) {
   const Names expected{"PredicatePushdown", "ProjectionPushdown", "TraversalPruning", "PatternExpansion"};
   EXPECT_EQ(Optimizer().pass_names(), expected);

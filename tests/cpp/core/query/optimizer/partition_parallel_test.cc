@@ -9,7 +9,6 @@ namespace {
 
 using namespace plan_fixture;
 
-const std::string kScan = "Scan(Weftnet, node_columns=all, edge_columns=all)";
 const std::string kExpand = R"(Expand(edge_type=Single("KNOWS"), hops=1, direction=Out, pre_filter=None))";
 const std::string kMatch = "PatternMatch(pattern=" + debug_string(knows_pattern()) + ", where=None)";
 const std::string kFrontier = "Hint(PartitionParallel { strategy: ExpandFrontier })";

@@ -9,7 +9,6 @@ namespace {
 
 using namespace plan_fixture;
 
-const std::string kScan = "Scan(Weftnet, node_columns=all, edge_columns=all)";
 const std::string kPattern = debug_string(knows_pattern());
 
 std::string match_text(const std::string& where, const std::string& pattern = kPattern) {

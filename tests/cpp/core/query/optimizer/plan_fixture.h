@@ -15,6 +15,7 @@
 #include "core/connector.h"
 #include "core/debug_text.h"
 #include "core/overloaded.h"
+#include "core/query/expr_shorthands.h"
 #include "core/query/plan.h"
 
 namespace quivel::plan_fixture {
@@ -68,16 +69,21 @@ inline LogicalPlan aggregate(LogicalPlan in, AggExpr agg) {
 inline LogicalPlan sort(LogicalPlan in, std::string by) { return LogicalPlan::Sort{box(std::move(in)), std::move(by), false}; }
 inline LogicalPlan limit(LogicalPlan in, std::uint64_t n) { return LogicalPlan::Limit{box(std::move(in)), n}; }
 
-inline Expr col(std::string name) { return Expr::col(std::move(name)); }
+using expr_shorthands::col;
 inline Expr pcol(std::string alias, std::string field) { return Expr::pattern_col(std::move(alias), std::move(field)); }
 inline Expr lit(int value) { return Expr::literal(ScalarValue(std::int64_t{value})); }
 inline Expr lit(const char* value) { return Expr::literal(ScalarValue(value)); }
 inline Expr eq(Expr left, Expr right) { return Expr::binary(std::move(left), BinaryOp::Eq, std::move(right)); }
-inline Expr gt(Expr left, Expr right) { return Expr::binary(std::move(left), BinaryOp::Gt, std::move(right)); }
+using expr_shorthands::gt;
 inline Expr both(Expr left, Expr right) { return Expr::logical_and(std::move(left), std::move(right)); }
 inline Expr starts_with(Expr text, const char* prefix) {
   return Expr::string_op(StringOp::StartsWith, std::move(text), lit(prefix));
 }
+
+/// Texts the golden cases expect: the plain scan `scan()` prints as, and two column expressions.
+inline const std::string kScan = "Scan(Weftnet, node_columns=all, edge_columns=all)";
+inline const std::string kA = R"(Col { name: "a" })";
+inline const std::string kB = R"(Col { name: "b" })";
 
 inline void append_plan_text(std::string& out, const LogicalPlan& plan, int depth) {
   out.append(2 * depth, ' ');

@@ -10,10 +10,7 @@ namespace {
 
 using namespace plan_fixture;
 
-const std::string kScan = "Scan(Weftnet, node_columns=all, edge_columns=all)";
-// Predicates whose evaluation can fail or yield a non-boolean on some row.
-const std::string kA = R"(Col { name: "a" })";
-const std::string kB = R"(Col { name: "b" })";
+// Predicates whose evaluation can fail or yield a non-boolean on some row, as kA and kB can.
 const std::string kStartsA =
     R"(StringOp { op: StartsWith, expr: Col { name: "name" }, pattern: Literal { value: String("A") } })";
 // Predicates that yield a boolean on every row of their table.

@@ -9,7 +9,6 @@ namespace {
 
 using namespace plan_fixture;
 
-const std::string kScan = "Scan(Weftnet, node_columns=all, edge_columns=all)";
 const std::string kEdgeReserved = R"("_direction", "_dst", "_src", "_type")";
 
 std::string scan_text(const std::string& nodes, const std::string& edges = "all") {

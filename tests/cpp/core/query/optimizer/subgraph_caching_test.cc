@@ -9,7 +9,6 @@ namespace {
 
 using namespace plan_fixture;
 
-const std::string kScan = "Scan(Weftnet, node_columns=all, edge_columns=all)";
 const std::string kExpand = R"(Expand(edge_type=Single("KNOWS"), hops=1, direction=Out, pre_filter=None))";
 const std::string kScanKey = "scan:K:nodes=None:edges=None";
 const std::string kExpandKey = "expand(" + kScanKey + R"(;Single("KNOWS");1;Out;None))";

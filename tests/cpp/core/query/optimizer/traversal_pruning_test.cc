@@ -10,10 +10,6 @@ namespace {
 
 using namespace plan_fixture;
 
-const std::string kScan = "Scan(Weftnet, node_columns=all, edge_columns=all)";
-const std::string kA = R"(Col { name: "a" })";
-const std::string kB = R"(Col { name: "b" })";
-
 std::string expand_text(int hops, const std::string& pre_filter = "None") {
   return "Expand(edge_type=Single(\"KNOWS\"), hops=" + std::to_string(hops) +
          ", direction=Out, pre_filter=" + pre_filter + ")";
