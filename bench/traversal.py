@@ -1,12 +1,13 @@
-"""Traversals through the lazy Python API: quivel beside networkx and plain pyarrow.
+"""Traversals through the lazy Python API: quivel beside kuzu (embedded, Cypher), networkx and
+plain pyarrow.
 
 The graph is the power-law graph of bench/construct.py (10^6 edges, 2 * 10^5 nodes by default)
 with three extra columns: `seed` (true on 1000 random nodes), `age` on nodes and `w` on edges.
 Each query is timed as the best of several runs on the built graph:
 
   expand 2 hops    the graph reached in two outgoing hops over any edge type from the 1000 seeds
-                   (peers: breadth-first successors of a networkx MultiDiGraph; pyarrow is_in
-                   filters of the edge table, one per hop)
+                   (peers: a kuzu variable-length match; breadth-first successors of a networkx
+                   MultiDiGraph; pyarrow is_in filters of the edge table, one per hop)
   match 2 steps    (a)-[knows]->(b)-[likes]->(c) from the seeds, where a.age < 50 (peers: nested
                    successor loops in networkx; two pyarrow joins and a filter)
   count            aggregate_neighbors("knows", count()) over every node (peers: out-degree by type
@@ -14,8 +15,9 @@ Each query is timed as the best of several runs on the built graph:
   sum w            aggregate_neighbors("knows", sum(col("w"))) likewise
 
 The memory table shows the growth of the peak resident set while expanding 1 to 4 hops from the
-seeds, each measured in a fresh process. networkx columns are skipped with a note when it is not
-importable.
+seeds, each measured in a fresh process. kuzu and networkx columns are skipped with a note when
+they are not importable (neither is a dependency of the project; kuzu loads the tables from Parquet
+files in a temporary folder and runs on its own threads).
 
     python bench/traversal.py              # 10^6 edges
     python bench/traversal.py --edges 100000
@@ -33,7 +35,7 @@ from quivel import col, count, edge, node, sum as agg_sum
 from _common import Meter, best_seconds, fmt_ratio, print_header, print_missing, run_json_worker
 from construct import generate
 
-PEERS = ["networkx", "pyarrow"]
+PEERS = ["kuzu", "networkx", "pyarrow"]
 
 
 def tables(edge_count, seed):
@@ -90,6 +92,42 @@ def pyarrow_queries(nodes, edges):
         "match 2 steps": match,
         "count": lambda: knows.group_by("_src").aggregate([("_src", "count")]).num_rows,
         "sum w": lambda: knows.group_by("_src").aggregate([("w", "sum")]).num_rows,
+    }
+
+
+def kuzu_queries(nodes, edges):
+    try:
+        import kuzu
+    except ImportError:
+        return None
+    import os
+    import tempfile
+
+    import pyarrow.parquet as pq
+
+    folder = tempfile.mkdtemp(prefix="quivel-bench-kuzu-")
+    pq.write_table(nodes.select(["_id", "seed", "age"]).rename_columns(["id", "seed", "age"]),
+                   os.path.join(folder, "nodes.parquet"))
+    pq.write_table(edges.select(["_src", "_dst", "_type", "w"]).rename_columns(["from", "to", "kind", "w"]),
+                   os.path.join(folder, "edges.parquet"))
+    connection = kuzu.Connection(kuzu.Database(os.path.join(folder, "db")))
+    connection.execute("CREATE NODE TABLE N(id STRING, seed BOOLEAN, age INT64, PRIMARY KEY (id))")
+    connection.execute("CREATE REL TABLE E(FROM N TO N, kind STRING, w INT64)")
+    connection.execute(f"COPY N FROM '{os.path.join(folder, 'nodes.parquet')}'")
+    connection.execute(f"COPY E FROM '{os.path.join(folder, 'edges.parquet')}'")
+
+    def scalar(query):
+        return lambda: connection.execute(query).get_next()[0]
+
+    def rows(query):
+        return lambda: connection.execute(query).get_num_tuples()
+
+    return {
+        "expand 2 hops": scalar("MATCH (a:N)-[:E*0..2]->(b:N) WHERE a.seed RETURN count(DISTINCT b.id)"),
+        "match 2 steps": scalar("MATCH (a:N)-[x:E]->(b:N)-[y:E]->(c:N) WHERE a.seed AND a.age < 50 "
+                                "AND x.kind = 'knows' AND y.kind = 'likes' RETURN count(*)"),
+        "count": rows("MATCH (a:N)-[x:E]->(:N) WHERE x.kind = 'knows' RETURN a.id, count(*)"),
+        "sum w": rows("MATCH (a:N)-[x:E]->(:N) WHERE x.kind = 'knows' RETURN a.id, sum(x.w)"),
     }
 
 
@@ -152,7 +190,8 @@ def main():
     nodes, edges = tables(args.edges, args.seed)
     graph = build(nodes, edges)
     ours = quivel_queries(graph)
-    peers = {"pyarrow": pyarrow_queries(nodes, edges), "networkx": networkx_queries(nodes, edges)}
+    peers = {"pyarrow": pyarrow_queries(nodes, edges), "networkx": networkx_queries(nodes, edges),
+             "kuzu": kuzu_queries(nodes, edges)}
     print(f"graph: {graph.node_count()} nodes, {graph.edge_count()} edges; 1000 seeds")
 
     header = f"{'query':<14} | {'quivel ms':>10}"
@@ -171,8 +210,9 @@ def main():
         print(line, flush=True)
     print(f"ratio: the peer's time divided by quivel's (above 1 means quivel is faster); best of {args.repeat} runs.")
     print("pyarrow answers with counts and group tables only; quivel and networkx build the result graph or rows.")
-    if peers["networkx"] is None:
-        print_missing("networkx")
+    for peer in ("kuzu", "networkx"):
+        if peers[peer] is None:
+            print_missing(peer)
 
     print()
     print(f"{'expand hops':<12} | {'nodes':>9} | {'edges':>9} | {'peak growth MiB':>15}")
