@@ -18,6 +18,7 @@
 
 #include "core/csr_index.h"
 #include "core/id_index.h"
+#include "core/reserved_columns.h"
 #include "core/result.h"
 #include "core/table_ops.h"
 #include "core/table_shape.h"
@@ -27,7 +28,6 @@
 namespace quivel {
 namespace {
 
-constexpr std::array<std::string_view, 4> kReservedNames = {"_src", "_dst", "_type", "_direction"};
 constexpr std::array<std::string_view, 3> kTextColumns = {"_src", "_dst", "_type"};
 constexpr std::uint32_t kPrefetchRows = 16;
 
@@ -38,7 +38,7 @@ WNError wrong_type(std::string_view column, std::string_view expected, std::stri
 // Every declared type is checked before any contents, so a wrongly declared `_direction` is
 // reported before nulls in `_src`.
 Result<void> check_declared_types(const arrow::Schema& schema) {
-  for (const std::string_view name : kReservedNames) {
+  for (const std::string_view name : kReservedEdgeColumns) {
     if (!first_field_index(schema, name)) return WNError(WNError::MissingReservedColumn{std::string(name)});
   }
   for (const std::string_view name : kTextColumns) {
@@ -201,12 +201,13 @@ EdgeFrame::~EdgeFrame() = default;
 Result<EdgeFrame> EdgeFrame::from_record_batch(std::shared_ptr<arrow::RecordBatch> batch) {
   QV_TRY(check_declared_types(*batch->schema()));
   QV_TRY(check_contents(*batch));
-  QV_TRY(check_user_column_names(*batch->schema(), kReservedNames));
+  QV_TRY(check_user_column_names(*batch->schema(), kReservedEdgeColumns));
   QV_TRY(check_row_limit(*batch, "edge table"));
   return from_valid_batch(std::move(batch));
 }
 
-EdgeFrame EdgeFrame::from_valid_batch(std::shared_ptr<arrow::RecordBatch> batch) {
+template <class NumberRows>
+EdgeFrame EdgeFrame::index_batch(std::shared_ptr<arrow::RecordBatch> batch, NumberRows number_rows) {
   auto src = valid_text_column(*batch, "_src", "validated edge table has a Utf8 _src column");
   auto dst = valid_text_column(*batch, "_dst", "validated edge table has a Utf8 _dst column");
   auto types = valid_text_column(*batch, "_type", "validated edge table has a Utf8 _type column");
@@ -222,23 +223,31 @@ EdgeFrame EdgeFrame::from_valid_batch(std::shared_ptr<arrow::RecordBatch> batch)
     auto& [src_locals, dst_locals] = endpoints->by_row;
     src_locals.resize(rows);
     dst_locals.resize(rows);
-    for (std::uint32_t row = 0; row < rows; ++row) {
-      // Lookups are bound by memory latency; asking for later rows' slots early overlaps the misses.
-      if (row + kPrefetchRows < rows) {
-        endpoints->hashing().prefetch(src->GetView(row + kPrefetchRows));
-        endpoints->hashing().prefetch(dst->GetView(row + kPrefetchRows));
-      }
-      // Edge lists are often grouped by source; a repeated source needs no lookup.
-      const std::string_view source = src->GetView(row);
-      const bool same_source = row > 0 && source == src->GetView(row - 1);
-      src_locals[row] = same_source ? src_locals[row - 1] : endpoints->number(source);
-      dst_locals[row] = endpoints->number(dst->GetView(row));
-    }
+    number_rows(*endpoints, *src, *dst, rows);
     endpoints->ids.shrink_to_fit();
     out_csr = std::make_shared<const CsrIndex>(
         CsrIndex::build(src_locals, dst_locals, static_cast<std::uint32_t>(endpoints->ids.size())));
   });
   return EdgeFrame(std::move(batch), std::move(endpoints), std::move(out_csr), std::move(type_index));
+}
+
+EdgeFrame EdgeFrame::from_valid_batch(std::shared_ptr<arrow::RecordBatch> batch) {
+  return index_batch(std::move(batch), [](EndpointIndex& endpoints, const arrow::StringArray& src,
+                                          const arrow::StringArray& dst, std::uint32_t rows) {
+    auto& [src_locals, dst_locals] = endpoints.by_row;
+    for (std::uint32_t row = 0; row < rows; ++row) {
+      // Lookups are bound by memory latency; asking for later rows' slots early overlaps the misses.
+      if (row + kPrefetchRows < rows) {
+        endpoints.hashing().prefetch(src.GetView(row + kPrefetchRows));
+        endpoints.hashing().prefetch(dst.GetView(row + kPrefetchRows));
+      }
+      // Edge lists are often grouped by source; a repeated source needs no lookup.
+      const std::string_view source = src.GetView(row);
+      const bool same_source = row > 0 && source == src.GetView(row - 1);
+      src_locals[row] = same_source ? src_locals[row - 1] : endpoints.number(source);
+      dst_locals[row] = endpoints.number(dst.GetView(row));
+    }
+  });
 }
 
 Result<EdgeFrame> EdgeFrame::empty(std::shared_ptr<arrow::Schema> schema) {
@@ -355,26 +364,14 @@ Result<EdgeFrame> EdgeFrame::keep_rows(std::span<const std::uint32_t> rows, cons
 }
 
 EdgeFrame EdgeFrame::index_parts(std::shared_ptr<arrow::RecordBatch> batch, std::span<const Part> parts) {
-  auto src = valid_text_column(*batch, "_src", "validated edge table has a Utf8 _src column");
-  auto dst = valid_text_column(*batch, "_dst", "validated edge table has a Utf8 _dst column");
-  auto types = valid_text_column(*batch, "_type", "validated edge table has a Utf8 _type column");
-  QV_CHECK(batch->num_rows() <= kMaxTableRows, "a validated edge table fits 32-bit row positions");
-  const auto rows = static_cast<std::uint32_t>(batch->num_rows());
-
-  // The type index reads only `_type`, so the pool builds it beside the numbering and the
-  // outgoing index.
-  std::shared_ptr<const TypeIndex> type_index;
-  auto endpoints = std::make_shared<EndpointIndex>(src, dst);
-  std::shared_ptr<const CsrIndex> out_csr;
-  tbb::parallel_invoke([&] { type_index = std::make_shared<const TypeIndex>(std::move(types)); }, [&] {
+  return index_batch(std::move(batch), [parts](EndpointIndex& endpoints, const arrow::StringArray& src,
+                                               const arrow::StringArray& dst, std::uint32_t rows) {
     // Walking the rows in order and numbering each of a part's local indices at its first sight
     // gives the numbering by first appearance that hashing every endpoint would: only the first
     // sight of an id within a part is looked up. With one part, an id has one local index there,
     // so its first sight is its first appearance and needs no lookup at all.
     const bool single_source = parts.size() == 1;
-    auto& [src_locals, dst_locals] = endpoints->by_row;
-    src_locals.resize(rows);
-    dst_locals.resize(rows);
+    auto& [src_locals, dst_locals] = endpoints.by_row;
     constexpr std::uint32_t kUnnumbered = UINT32_MAX;
     std::uint32_t row = 0;
     for (const Part& part : parts) {
@@ -382,26 +379,22 @@ EdgeFrame EdgeFrame::index_parts(std::shared_ptr<arrow::RecordBatch> batch, std:
       const auto renumber = [&](std::uint32_t old_local, const arrow::StringArray& texts) {
         std::uint32_t& local = renumbered[old_local];
         if (local == kUnnumbered) {
-          local = single_source ? endpoints->number_new(texts.GetView(row)) : endpoints->number(texts.GetView(row));
+          local = single_source ? endpoints.number_new(texts.GetView(row)) : endpoints.number(texts.GetView(row));
         }
         return local;
       };
       for (std::size_t k = 0; k < part.src_locals.size(); ++k, ++row) {
         QV_CHECK(row < rows, "the parts hold exactly the batch's rows");
-        src_locals[row] = renumber(part.src_locals[k], *src);
-        dst_locals[row] = renumber(part.dst_locals[k], *dst);
+        src_locals[row] = renumber(part.src_locals[k], src);
+        dst_locals[row] = renumber(part.dst_locals[k], dst);
       }
     }
     QV_CHECK(row == rows, "the parts hold exactly the batch's rows");
-    endpoints->ids.shrink_to_fit();
-    out_csr = std::make_shared<const CsrIndex>(
-        CsrIndex::build(src_locals, dst_locals, static_cast<std::uint32_t>(endpoints->ids.size())));
   });
-  return EdgeFrame(std::move(batch), std::move(endpoints), std::move(out_csr), std::move(type_index));
 }
 
 Result<EdgeFrame> EdgeFrame::select(std::span<const std::string> columns) const {
-  QV_ASSIGN_OR_RETURN(auto batch, select_batch(*batch_, kReservedNames, columns));
+  QV_ASSIGN_OR_RETURN(auto batch, select_batch(*batch_, kReservedEdgeColumns, columns));
   // The rows are unchanged, and the endpoint and type columns are the ones the indexes read.
   return EdgeFrame(std::move(batch), endpoints_, out_csr_, types_);
 }
@@ -412,7 +405,7 @@ Result<EdgeFrame> EdgeFrame::concat(std::span<const EdgeFrame* const> frames) {
   std::vector<std::shared_ptr<arrow::RecordBatch>> batches;
   batches.reserve(frames.size());
   for (const EdgeFrame* frame : frames) batches.push_back(frame->batch());
-  QV_ASSIGN_OR_RETURN(auto batch, concat_batches(batches, kReservedNames));
+  QV_ASSIGN_OR_RETURN(auto batch, concat_batches(batches, kReservedEdgeColumns));
   QV_TRY(check_row_limit(*batch, "edge table"));
   std::vector<Part> parts;
   for (const EdgeFrame* frame : frames) {

@@ -181,6 +181,11 @@ class EdgeFrame {
   // Indexes `batch`, whose rows are the parts' rows in order, renumbering through the parts'
   // own numberings instead of hashing every endpoint.
   static EdgeFrame index_parts(std::shared_ptr<arrow::RecordBatch> batch, std::span<const Part> parts);
+  // Builds the indexes of a valid `batch`: `number_rows(endpoints, src, dst, rows)` numbers the
+  // endpoints and fills the per-row local endpoints (sized to `rows`), then the outgoing index is
+  // built from them; the type index is built beside it on the pool.
+  template <class NumberRows>
+  static EdgeFrame index_batch(std::shared_ptr<arrow::RecordBatch> batch, NumberRows number_rows);
 
   std::shared_ptr<arrow::RecordBatch> batch_;
   std::shared_ptr<const EndpointIndex> endpoints_;

@@ -16,6 +16,7 @@
 #include "core/debug_text.h"
 #include "core/edge_frame.h"
 #include "core/id_index.h"
+#include "core/reserved_columns.h"
 #include "core/result.h"
 #include "core/table_ops.h"
 #include "core/table_shape.h"
@@ -25,7 +26,6 @@
 namespace quivel {
 namespace {
 
-constexpr std::array<std::string_view, 2> kReservedNames = {"_id", "_label"};
 constexpr std::uint32_t kPrefetchRows = 16;
 
 WNError wrong_type(std::string_view column, std::string_view expected, std::string actual) {
@@ -117,7 +117,7 @@ Result<NodeFrame> NodeFrame::from_record_batch(std::shared_ptr<arrow::RecordBatc
   QV_ASSIGN_OR_RETURN(auto ids, id_string_array(*batch));
   if (ids->null_count() > 0) return wrong_type("_id", "non-null Utf8", "Utf8 with nulls");
   QV_TRY(check_label_array(first_column(*batch, "_label")));
-  QV_TRY(check_user_column_names(*batch->schema(), kReservedNames));
+  QV_TRY(check_user_column_names(*batch->schema(), kReservedNodeColumns));
   QV_TRY(check_row_limit(*batch, "node table"));
   return index_unique_ids(std::move(batch), std::move(ids));
 }
@@ -188,7 +188,7 @@ Result<NodeFrame> NodeFrame::keep_rows(std::span<const std::uint32_t> rows) cons
 }
 
 Result<NodeFrame> NodeFrame::select(std::span<const std::string> columns) const {
-  QV_ASSIGN_OR_RETURN(auto batch, select_batch(*batch_, kReservedNames, columns));
+  QV_ASSIGN_OR_RETURN(auto batch, select_batch(*batch_, kReservedNodeColumns, columns));
   // The rows are unchanged, and the `_id` column is the one the index reads.
   return NodeFrame(std::move(batch), index_);
 }
@@ -199,7 +199,7 @@ Result<NodeFrame> NodeFrame::concat(std::span<const NodeFrame* const> frames) {
   std::vector<std::shared_ptr<arrow::RecordBatch>> batches;
   batches.reserve(frames.size());
   for (const NodeFrame* frame : frames) batches.push_back(frame->batch());
-  QV_ASSIGN_OR_RETURN(auto batch, concat_batches(batches, kReservedNames));
+  QV_ASSIGN_OR_RETURN(auto batch, concat_batches(batches, kReservedNodeColumns));
   QV_TRY(check_row_limit(*batch, "node table"));
   const auto column = first_column(*batch, "_id");
   QV_CHECK(column != nullptr, "_id always present after merge");

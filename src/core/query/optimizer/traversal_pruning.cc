@@ -4,7 +4,7 @@
 #include <variant>
 
 #include "core/overloaded.h"
-#include "core/query/optimizer/reserved_columns.h"
+#include "core/reserved_columns.h"
 
 namespace quivel {
 namespace {
