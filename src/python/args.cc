@@ -112,6 +112,11 @@ std::string Args::str(std::size_t index) const {
   return utf8_of(value);
 }
 
+std::optional<std::string> Args::optional_str(std::size_t index) const {
+  if (is_none(index)) return std::nullopt;
+  return str(index);
+}
+
 bool Args::boolean(std::size_t index) const {
   PyObject* value = get(index);
   if (value != nullptr && PyBool_Check(value)) return value == Py_True;

@@ -56,6 +56,8 @@ class Args {
 
   /// Only a Python str.
   std::string str(std::size_t index) const;
+  /// Nothing when absent or None, else only a Python str.
+  std::optional<std::string> optional_str(std::size_t index) const;
   /// A Python or NumPy bool, never an int.
   bool boolean(std::size_t index) const;
   /// A non-negative int (or an object with __index__); OverflowError when negative or too large.

@@ -45,11 +45,6 @@ PyObject* repr_slot(PyObject* self) {
   });
 }
 
-std::optional<std::string> optional_str(const Args& args, std::size_t index) {
-  if (args.is_none(index)) return std::nullopt;
-  return args.str(index);
-}
-
 const Function kEdge{
     {"edge",
      {{"edge_type", "None"},
@@ -61,8 +56,8 @@ const Function kEdge{
     [](PyObject*, const Args& args) {
       // Every argument is converted, in signature order, before the hop bounds are checked.
       PatternEdgeStep step{
-          .edge_type = optional_str(args, 0),
-          .alias = optional_str(args, 1),
+          .edge_type = args.optional_str(0),
+          .alias = args.optional_str(1),
           .optional = args.get(2) != nullptr && args.boolean(2),
           .min_hops = args.get(3) == nullptr ? 1 : args.u32(3),
           .max_hops = args.is_none(4) ? std::nullopt : std::optional(args.u32(4)),

@@ -42,7 +42,7 @@ const Function kNode{
     "",
     [](PyObject*, const Args& args) {
       PatternNodeStep step{.alias = args.str(0),
-                           .label = args.is_none(1) ? std::nullopt : std::optional(args.str(1)),
+                           .label = args.optional_str(1),
                            .props = args.is_none(2) ? std::vector<std::string>{} : args.str_list(2)};
       return PyPatternNode::wrap(std::move(step));
     },
