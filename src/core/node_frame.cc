@@ -102,11 +102,7 @@ struct NodeFrame::IdIndexData {
 };
 
 Result<std::shared_ptr<arrow::StringArray>> id_string_array(const arrow::RecordBatch& batch) {
-  const auto column = first_column(batch, "_id");
-  if (!column) return WNError(WNError::MissingReservedColumn{"_id"});
-  auto ids = std::dynamic_pointer_cast<arrow::StringArray>(column);
-  if (!ids) return wrong_type("_id", "Utf8", "non-Utf8 array");
-  return ids;
+  return string_array(batch, "_id");
 }
 
 NodeFrame::NodeFrame(std::shared_ptr<arrow::RecordBatch> batch, std::shared_ptr<const IdIndexData> index)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include <arrow/array/array_binary.h>
 #include <arrow/record_batch.h>
 #include <arrow/type.h>
 
@@ -20,6 +21,16 @@ std::optional<int> first_field_index(const arrow::Schema& schema, std::string_vi
 std::shared_ptr<arrow::Array> first_column(const arrow::RecordBatch& batch, std::string_view name) {
   const auto index = first_field_index(*batch.schema(), name);
   return index ? batch.column(*index) : nullptr;
+}
+
+Result<std::shared_ptr<arrow::StringArray>> string_array(const arrow::RecordBatch& batch,
+                                                         std::string_view column) {
+  const auto array = first_column(batch, column);
+  if (!array) return WNError(WNError::MissingReservedColumn{std::string(column)});
+  if (array->type_id() != arrow::Type::STRING) {
+    return WNError(WNError::ReservedColumnType{std::string(column), "Utf8", "non-Utf8 array"});
+  }
+  return std::static_pointer_cast<arrow::StringArray>(array);
 }
 
 std::vector<std::string_view> field_names(const arrow::Schema& schema) {

@@ -26,6 +26,11 @@ std::optional<int> first_field_index(const arrow::Schema& schema, std::string_vi
 /// The first column named `name`, or null when no column has that name.
 std::shared_ptr<arrow::Array> first_column(const arrow::RecordBatch& batch, std::string_view name);
 
+/// The first column named `column` as a Utf8 array (shared, not copied): `MissingReservedColumn`
+/// when absent, `ReservedColumnType` (expected "Utf8", actual "non-Utf8 array") for another type.
+Result<std::shared_ptr<arrow::StringArray>> string_array(const arrow::RecordBatch& batch,
+                                                         std::string_view column);
+
 /// Every field name in schema order; the views borrow from `schema` and live as long as it.
 std::vector<std::string_view> field_names(const arrow::Schema& schema);
 

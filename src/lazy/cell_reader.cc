@@ -80,14 +80,4 @@ Result<Value> read_column_value(const arrow::RecordBatch& batch, std::int64_t ro
   return read_array_value(*array, row, column);
 }
 
-Result<std::shared_ptr<arrow::StringArray>> string_array(const arrow::RecordBatch& batch,
-                                                         std::string_view column) {
-  const auto array = first_column(batch, column);
-  if (!array) return WNError(WNError::MissingReservedColumn{std::string(column)});
-  if (array->type_id() != arrow::Type::STRING) {
-    return WNError(WNError::ReservedColumnType{std::string(column), "Utf8", "non-Utf8 array"});
-  }
-  return std::static_pointer_cast<arrow::StringArray>(array);
-}
-
 }  // namespace quivel::lazy

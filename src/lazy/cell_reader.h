@@ -41,9 +41,4 @@ Result<Value> read_array_value(const arrow::Array& array, std::int64_t row, std:
 /// The cell of the first column named `column` at `row`; `ColumnNotFound` when there is none.
 Result<Value> read_column_value(const arrow::RecordBatch& batch, std::int64_t row, std::string_view column);
 
-/// The first column named `column` as a Utf8 array (shared, not copied): `MissingReservedColumn`
-/// when absent, `ReservedColumnType` (expected "Utf8", found "non-Utf8 array") for another type.
-Result<std::shared_ptr<arrow::StringArray>> string_array(const arrow::RecordBatch& batch,
-                                                         std::string_view column);
-
 }  // namespace quivel::lazy

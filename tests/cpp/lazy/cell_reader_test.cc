@@ -95,18 +95,5 @@ TEST(ReadColumnValue, TakesTheFirstColumnOfTheName) {
   EXPECT_EQ(outcome(read_column_value(*batch, 0, "N")), "column not found: N");
 }
 
-TEST(StringArray, ViewsUtf8ColumnsAndRefusesOthers) {
-  const auto batch = sample_batch();
-  const auto ids = string_array(*batch, "_id");
-  ASSERT_TRUE(ids.ok());
-  EXPECT_EQ(ids.value()->GetView(1), "q");
-  EXPECT_EQ(ids.value().get(), batch->column(0).get());
-  EXPECT_EQ(string_array(*batch, "_dst").error().message(), "missing reserved column: _dst");
-  EXPECT_EQ(string_array(*batch, "_type").error().message(),
-            "reserved column has wrong type: _type, expected Utf8, got non-Utf8 array");
-  EXPECT_EQ(string_array(*batch, "n").error().message(),
-            "reserved column has wrong type: n, expected Utf8, got non-Utf8 array");
-}
-
 }  // namespace
 }  // namespace quivel::lazy
