@@ -31,6 +31,7 @@ build-with-tests: setup
 	$(call install_package,ON)
 
 test: build-with-tests
+	$(PYTHON) scripts/check_layers.py
 	cd $(BUILD_DIR) && ../../$(VENV)/bin/ctest --output-on-failure -j $(JOBS)
 	$(PYTHON) -m pytest -q tests/python
 

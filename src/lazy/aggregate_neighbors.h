@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "core/fwd.h"
+#include "core/query/fwd.h"
 #include "core/query/agg_expr.h"
 
 namespace quivel::lazy {

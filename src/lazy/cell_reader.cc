@@ -6,9 +6,9 @@
 #include <arrow/record_batch.h>
 #include <arrow/type.h>
 
-#include "core/result.h"
-#include "core/table_shape.h"
-#include "core/type_name.h"
+#include "core/base/result.h"
+#include "core/table/table_shape.h"
+#include "core/base/type_name.h"
 #include "lazy/value.h"
 
 namespace quivel::lazy {

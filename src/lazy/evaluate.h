@@ -10,7 +10,7 @@
 
 #include <arrow/type_fwd.h>
 
-#include "core/fwd.h"
+#include "core/query/fwd.h"
 #include "core/query/expr.h"
 #include "lazy/cell_reader.h"
 #include "lazy/fwd.h"

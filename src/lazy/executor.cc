@@ -6,9 +6,9 @@
 #include <arrow/array.h>
 #include <arrow/record_batch.h>
 
-#include "core/overloaded.h"
+#include "core/base/overloaded.h"
 #include "core/query/plan.h"
-#include "core/result.h"
+#include "core/base/result.h"
 #include "lazy/aggregate_neighbors.h"
 #include "lazy/expand.h"
 #include "lazy/hinted.h"

@@ -6,11 +6,11 @@
 
 #include <arrow/type_fwd.h>
 
-#include "core/alternative_of.h"
-#include "core/edge_frame.h"
-#include "core/fwd.h"
-#include "core/node_frame.h"
-#include "core/weftnet.h"
+#include "core/base/alternative_of.h"
+#include "core/table/edge_frame.h"
+#include "core/query/fwd.h"
+#include "core/table/node_frame.h"
+#include "core/graph/weftnet.h"
 #include "lazy/fwd.h"
 
 namespace quivel {

@@ -6,13 +6,13 @@
 #include <arrow/array.h>
 #include <arrow/record_batch.h>
 
-#include "core/edge_frame.h"
-#include "core/node_frame.h"
-#include "core/overloaded.h"
-#include "core/result.h"
-#include "core/debug_text.h"
-#include "core/internal_fault.h"
-#include "core/weftnet.h"
+#include "core/table/edge_frame.h"
+#include "core/table/node_frame.h"
+#include "core/base/overloaded.h"
+#include "core/base/result.h"
+#include "core/base/debug_text.h"
+#include "core/base/internal_fault.h"
+#include "core/graph/weftnet.h"
 #include "lazy/evaluate.h"
 #include "lazy/value.h"
 

@@ -11,8 +11,8 @@
 #include <absl/container/flat_hash_set.h>
 #include <arrow/type_fwd.h>
 
-#include "core/direction.h"
-#include "core/fwd.h"
+#include "core/graph/direction.h"
+#include "core/query/fwd.h"
 #include "core/query/edge_type_spec.h"
 #include "core/query/plan.h"
 #include "lazy/fwd.h"

@@ -2,9 +2,9 @@
 
 #include <arrow/type.h>
 
-#include "core/overloaded.h"
-#include "core/result.h"
-#include "core/table_shape.h"
+#include "core/base/overloaded.h"
+#include "core/base/result.h"
+#include "core/table/table_shape.h"
 #include "lazy/evaluate.h"
 
 namespace quivel::lazy {

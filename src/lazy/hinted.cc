@@ -11,10 +11,10 @@
 #include <oneapi/tbb/task_arena.h>
 
 #include "core/query/plan.h"
-#include "core/result.h"
-#include "core/table_ops.h"
-#include "core/table_shape.h"
-#include "core/weftnet.h"
+#include "core/base/result.h"
+#include "core/table/table_ops.h"
+#include "core/table/table_shape.h"
+#include "core/graph/weftnet.h"
 #include "lazy/cell_reader.h"
 #include "lazy/executor.h"
 #include "lazy/expand.h"

@@ -7,7 +7,7 @@
 
 #include <arrow/type_fwd.h>
 
-#include "core/fwd.h"
+#include "core/query/fwd.h"
 #include "lazy/fwd.h"
 
 namespace quivel {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/connector.h"
+#include "core/query/connector.h"
 
 namespace quivel::lazy {
 

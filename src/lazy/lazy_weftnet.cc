@@ -4,10 +4,10 @@
 
 #include <arrow/record_batch.h>
 
-#include "core/debug_text.h"
-#include "core/overloaded.h"
-#include "core/result.h"
-#include "core/weftnet.h"
+#include "core/base/debug_text.h"
+#include "core/base/overloaded.h"
+#include "core/base/result.h"
+#include "core/graph/weftnet.h"
 #include "lazy/executor.h"
 #include "lazy/in_memory_connector.h"
 

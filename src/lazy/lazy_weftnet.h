@@ -8,8 +8,8 @@
 
 #include <arrow/type_fwd.h>
 
-#include "core/direction.h"
-#include "core/fwd.h"
+#include "core/graph/direction.h"
+#include "core/query/fwd.h"
 #include "core/query/agg_expr.h"
 #include "core/query/edge_type_spec.h"
 #include "core/query/expr.h"

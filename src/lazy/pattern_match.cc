@@ -12,12 +12,12 @@
 #include <arrow/record_batch.h>
 #include <arrow/type.h>
 
-#include "core/debug_text.h"
-#include "core/edge_frame.h"
-#include "core/node_frame.h"
-#include "core/result.h"
-#include "core/table_shape.h"
-#include "core/weftnet.h"
+#include "core/base/debug_text.h"
+#include "core/table/edge_frame.h"
+#include "core/table/node_frame.h"
+#include "core/base/result.h"
+#include "core/table/table_shape.h"
+#include "core/graph/weftnet.h"
 #include "lazy/cell_reader.h"
 #include "lazy/evaluate.h"
 #include "lazy/expand.h"

@@ -6,7 +6,7 @@
 
 #include <arrow/type_fwd.h>
 
-#include "core/fwd.h"
+#include "core/query/fwd.h"
 #include "core/query/expr.h"
 #include "core/query/pattern.h"
 

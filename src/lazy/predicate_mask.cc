@@ -12,10 +12,10 @@
 #include <arrow/record_batch.h>
 #include <arrow/type.h>
 
-#include "core/debug_text.h"
-#include "core/overloaded.h"
-#include "core/result.h"
-#include "core/table_shape.h"
+#include "core/base/debug_text.h"
+#include "core/base/overloaded.h"
+#include "core/base/result.h"
+#include "core/table/table_shape.h"
 #include "lazy/evaluate.h"
 #include "lazy/value.h"
 

@@ -4,7 +4,7 @@
 
 #include <arrow/type_fwd.h>
 
-#include "core/fwd.h"
+#include "core/query/fwd.h"
 #include "core/query/expr.h"
 
 namespace quivel::lazy {

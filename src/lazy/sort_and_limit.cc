@@ -12,12 +12,12 @@
 #include <arrow/builder.h>
 #include <arrow/record_batch.h>
 
-#include "core/edge_frame.h"
-#include "core/node_frame.h"
-#include "core/result.h"
-#include "core/table_ops.h"
-#include "core/table_shape.h"
-#include "core/weftnet.h"
+#include "core/table/edge_frame.h"
+#include "core/table/node_frame.h"
+#include "core/base/result.h"
+#include "core/table/table_ops.h"
+#include "core/table/table_shape.h"
+#include "core/graph/weftnet.h"
 #include "lazy/cell_reader.h"
 #include "lazy/value.h"
 

@@ -6,7 +6,7 @@
 
 #include <arrow/type_fwd.h>
 
-#include "core/fwd.h"
+#include "core/query/fwd.h"
 
 namespace quivel::lazy {
 

@@ -2,10 +2,10 @@
 
 #include <utility>
 
-#include "core/edge_frame.h"
-#include "core/node_frame.h"
-#include "core/result.h"
-#include "core/weftnet.h"
+#include "core/table/edge_frame.h"
+#include "core/table/node_frame.h"
+#include "core/base/result.h"
+#include "core/graph/weftnet.h"
 #include "lazy/expand.h"
 
 namespace quivel::lazy {

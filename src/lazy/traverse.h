@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "core/fwd.h"
+#include "core/query/fwd.h"
 #include "core/query/pattern.h"
 
 namespace quivel::lazy {

@@ -5,10 +5,10 @@
 
 #include <arrow/type.h>
 
-#include "core/debug_text.h"
-#include "core/overloaded.h"
-#include "core/result.h"
-#include "core/type_name.h"
+#include "core/base/debug_text.h"
+#include "core/base/overloaded.h"
+#include "core/base/result.h"
+#include "core/base/type_name.h"
 
 namespace quivel::lazy {
 namespace {

@@ -8,7 +8,7 @@
 
 #include <arrow/type_fwd.h>
 
-#include "core/fwd.h"
+#include "core/query/fwd.h"
 #include "core/query/scalar_value.h"
 #include "lazy/fwd.h"
 

@@ -8,9 +8,9 @@
 #include <arrow/array/builder_primitive.h>
 #include <arrow/type.h>
 
-#include "core/debug_text.h"
-#include "core/result.h"
-#include "core/type_name.h"
+#include "core/base/debug_text.h"
+#include "core/base/result.h"
+#include "core/base/type_name.h"
 #include "lazy/value.h"
 
 namespace quivel::lazy {

@@ -5,7 +5,7 @@
 
 #include <arrow/type_fwd.h>
 
-#include "core/fwd.h"
+#include "core/query/fwd.h"
 #include "lazy/fwd.h"
 
 namespace quivel::lazy {

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/arrow_runtime.h"
-#include "python/guard.h"
+#include "core/base/arrow_runtime.h"
+#include "python/runtime/guard.h"
 #include "python/py_agg_expr.h"
 #include "python/py_expr.h"
 #include "python/py_lazy_weftnet.h"
@@ -20,7 +20,7 @@
 #include "python/py_pattern_edge.h"
 #include "python/py_pattern_node.h"
 #include "python/py_str_expr_namespace.h"
-#include "python/ref.h"
+#include "python/runtime/ref.h"
 
 namespace quivel::py {
 namespace {

@@ -1,8 +1,8 @@
 #include "python/module_functions.h"
 
-#include "python/function.h"
+#include "python/runtime/function.h"
 #include "python/py_weftnet.h"
-#include "python/record_batch_conversion.h"
+#include "python/convert/record_batch_conversion.h"
 
 namespace quivel::py {
 namespace {

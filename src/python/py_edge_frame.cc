@@ -7,13 +7,13 @@
 #include <span>
 #include <unordered_set>
 
-#include "core/result.h"
-#include "python/arrow_exchange.h"
-#include "python/function.h"
+#include "core/base/result.h"
+#include "python/convert/arrow_exchange.h"
+#include "python/runtime/function.h"
 #include "python/py_node_frame.h"
 #include "python/py_weftnet.h"
-#include "python/record_batch_conversion.h"
-#include "python/values.h"
+#include "python/convert/record_batch_conversion.h"
+#include "python/convert/values.h"
 
 namespace quivel::py {
 namespace {

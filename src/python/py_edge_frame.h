@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "core/edge_frame.h"
-#include "python/py_class.h"
+#include "core/table/edge_frame.h"
+#include "python/runtime/py_class.h"
 
 namespace quivel::py {
 

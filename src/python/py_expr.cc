@@ -8,12 +8,12 @@
 
 #include <arrow/type_fwd.h>
 
-#include "core/debug_text.h"
-#include "core/internal_fault.h"
-#include "python/function.h"
+#include "core/base/debug_text.h"
+#include "core/base/internal_fault.h"
+#include "python/runtime/function.h"
 #include "python/py_str_expr_namespace.h"
-#include "python/scalar_conversion.h"
-#include "python/values.h"
+#include "python/convert/scalar_conversion.h"
+#include "python/convert/values.h"
 
 namespace quivel::py {
 namespace {

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "core/query/expr.h"
-#include "python/py_class.h"
+#include "python/runtime/py_class.h"
 
 namespace quivel::py {
 

@@ -12,17 +12,17 @@
 
 #include <arrow/type_fwd.h>
 
-#include "core/error.h"
-#include "core/result.h"
-#include "python/arrow_exchange.h"
-#include "python/function.h"
-#include "python/pattern_assembly.h"
+#include "core/base/error.h"
+#include "core/base/result.h"
+#include "python/convert/arrow_exchange.h"
+#include "python/runtime/function.h"
+#include "python/convert/pattern_assembly.h"
 #include "python/py_agg_expr.h"
 #include "python/py_edge_frame.h"
 #include "python/py_expr.h"
 #include "python/py_node_frame.h"
 #include "python/py_weftnet.h"
-#include "python/values.h"
+#include "python/convert/values.h"
 
 namespace quivel::py {
 namespace {

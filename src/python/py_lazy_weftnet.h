@@ -3,7 +3,7 @@
 #include <Python.h>
 
 #include "lazy/lazy_weftnet.h"
-#include "python/py_class.h"
+#include "python/runtime/py_class.h"
 
 namespace quivel::py {
 

@@ -13,15 +13,15 @@
 #include <arrow/record_batch.h>
 #include <arrow/type.h>
 
-#include "core/direction.h"
-#include "core/result.h"
-#include "core/weftnet.h"
-#include "python/function.h"
+#include "core/graph/direction.h"
+#include "core/base/result.h"
+#include "core/graph/weftnet.h"
+#include "python/runtime/function.h"
 #include "python/py_node_frame.h"
 #include "python/py_weftnet.h"
-#include "python/record_batch_conversion.h"
-#include "python/scalar_conversion.h"
-#include "python/values.h"
+#include "python/convert/record_batch_conversion.h"
+#include "python/convert/scalar_conversion.h"
+#include "python/convert/values.h"
 
 namespace quivel::py {
 namespace {

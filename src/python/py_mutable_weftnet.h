@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "core/mutable_weftnet.h"
-#include "python/py_class.h"
+#include "core/graph/mutable_weftnet.h"
+#include "python/runtime/py_class.h"
 
 namespace quivel::py {
 

@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "core/node_frame.h"
-#include "python/py_class.h"
+#include "core/table/node_frame.h"
+#include "python/runtime/py_class.h"
 
 namespace quivel::py {
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "python/py_class.h"
+#include "python/runtime/py_class.h"
 
 namespace quivel::py {
 

@@ -1,8 +1,8 @@
 #include "python/py_pattern_node.h"
 
-#include "core/debug_text.h"
-#include "python/function.h"
-#include "python/values.h"
+#include "core/base/debug_text.h"
+#include "python/runtime/function.h"
+#include "python/convert/values.h"
 
 namespace quivel::py {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "python/py_class.h"
+#include "python/runtime/py_class.h"
 
 namespace quivel::py {
 

@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "core/debug_text.h"
-#include "python/function.h"
+#include "core/base/debug_text.h"
+#include "python/runtime/function.h"
 #include "python/py_expr.h"
-#include "python/values.h"
+#include "python/convert/values.h"
 
 namespace quivel::py {
 namespace {

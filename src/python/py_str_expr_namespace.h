@@ -3,7 +3,7 @@
 #include <Python.h>
 
 #include "core/query/expr.h"
-#include "python/py_class.h"
+#include "python/runtime/py_class.h"
 
 namespace quivel::py {
 

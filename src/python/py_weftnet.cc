@@ -8,15 +8,15 @@
 
 #include <arrow/array.h>
 
-#include "core/result.h"
-#include "python/arrow_exchange.h"
-#include "python/function.h"
+#include "core/base/result.h"
+#include "python/convert/arrow_exchange.h"
+#include "python/runtime/function.h"
 #include "python/py_edge_frame.h"
 #include "python/py_lazy_weftnet.h"
 #include "python/py_mutable_weftnet.h"
 #include "python/py_node_frame.h"
-#include "python/record_batch_conversion.h"
-#include "python/values.h"
+#include "python/convert/record_batch_conversion.h"
+#include "python/convert/values.h"
 
 namespace quivel::py {
 namespace {

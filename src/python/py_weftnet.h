@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "core/weftnet.h"
-#include "python/py_class.h"
+#include "core/graph/weftnet.h"
+#include "python/runtime/py_class.h"
 
 namespace quivel::py {
 

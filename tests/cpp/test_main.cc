@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/arrow_runtime.h"
+#include "core/base/arrow_runtime.h"
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);

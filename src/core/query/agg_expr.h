@@ -4,7 +4,7 @@
 #include <string>
 #include <variant>
 
-#include "core/alternative_of.h"
+#include "core/base/alternative_of.h"
 #include "core/query/expr.h"
 
 namespace quivel {

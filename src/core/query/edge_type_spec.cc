@@ -1,6 +1,6 @@
 #include "core/query/edge_type_spec.h"
 
-#include "core/debug_text.h"
+#include "core/base/debug_text.h"
 
 namespace quivel {
 

@@ -2,10 +2,10 @@
 
 #include <arrow/type.h>
 
-#include "core/debug_text.h"
-#include "core/internal_fault.h"
-#include "core/overloaded.h"
-#include "core/type_name.h"
+#include "core/base/debug_text.h"
+#include "core/base/internal_fault.h"
+#include "core/base/overloaded.h"
+#include "core/base/type_name.h"
 
 namespace quivel {
 namespace {

@@ -6,7 +6,7 @@
 
 #include <arrow/type_fwd.h>
 
-#include "core/alternative_of.h"
+#include "core/base/alternative_of.h"
 #include "core/query/scalar_value.h"
 
 namespace quivel {

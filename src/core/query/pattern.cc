@@ -1,7 +1,7 @@
 #include "core/query/pattern.h"
 
-#include "core/debug_text.h"
-#include "core/result.h"
+#include "core/base/debug_text.h"
+#include "core/base/result.h"
 
 namespace quivel {
 

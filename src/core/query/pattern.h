@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "core/direction.h"
-#include "core/fwd.h"
+#include "core/graph/direction.h"
+#include "core/query/fwd.h"
 #include "core/query/edge_type_spec.h"
 
 namespace quivel {

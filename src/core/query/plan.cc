@@ -1,7 +1,7 @@
 #include "core/query/plan.h"
 
-#include "core/debug_text.h"
-#include "core/overloaded.h"
+#include "core/base/debug_text.h"
+#include "core/base/overloaded.h"
 
 namespace quivel {
 namespace {

@@ -7,9 +7,9 @@
 #include <variant>
 #include <vector>
 
-#include "core/alternative_of.h"
-#include "core/direction.h"
-#include "core/fwd.h"
+#include "core/base/alternative_of.h"
+#include "core/graph/direction.h"
+#include "core/query/fwd.h"
 #include "core/query/agg_expr.h"
 #include "core/query/edge_type_spec.h"
 #include "core/query/expr.h"

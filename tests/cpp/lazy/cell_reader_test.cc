@@ -7,8 +7,8 @@
 #include <arrow/record_batch.h>
 #include <arrow/type.h>
 
-#include "core/debug_text.h"
-#include "core/result.h"
+#include "core/base/debug_text.h"
+#include "core/base/result.h"
 #include "lazy/value.h"
 
 namespace quivel::lazy {

@@ -10,9 +10,9 @@
 #include <arrow/record_batch.h>
 #include <arrow/type.h>
 
-#include "core/debug_text.h"
+#include "core/base/debug_text.h"
 #include "core/query/expr_shorthands.h"
-#include "core/result.h"
+#include "core/base/result.h"
 #include "lazy/value.h"
 #include "lazy/value_shorthands.h"
 

@@ -7,8 +7,8 @@
 #include <arrow/type.h>
 
 #include "core/query/expr_shorthands.h"
-#include "core/result.h"
-#include "core/type_name.h"
+#include "core/base/result.h"
+#include "core/base/type_name.h"
 
 namespace quivel::lazy {
 namespace {

@@ -11,12 +11,12 @@
 #include <arrow/record_batch.h>
 #include <arrow/type.h>
 
-#include "core/edge_frame.h"
-#include "core/frame_batches.h"
-#include "core/node_frame.h"
-#include "core/overloaded.h"
-#include "core/result.h"
-#include "core/weftnet.h"
+#include "core/table/edge_frame.h"
+#include "core/table/frame_batches.h"
+#include "core/table/node_frame.h"
+#include "core/base/overloaded.h"
+#include "core/base/result.h"
+#include "core/graph/weftnet.h"
 #include "lazy/executor.h"
 #include "lazy/lazy_weftnet.h"
 

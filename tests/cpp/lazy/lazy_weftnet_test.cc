@@ -5,7 +5,7 @@
 #include <functional>
 #include <random>
 
-#include "core/debug_text.h"
+#include "core/base/debug_text.h"
 #include "core/query/expr_shorthands.h"
 #include "core/query/optimizer/plan_fixture.h"
 #include "lazy/in_memory_connector.h"

@@ -8,9 +8,9 @@
 #include <arrow/array.h>
 #include <arrow/record_batch.h>
 
-#include "core/debug_text.h"
-#include "core/frame_batches.h"
-#include "core/result.h"
+#include "core/base/debug_text.h"
+#include "core/table/frame_batches.h"
+#include "core/base/result.h"
 #include "lazy/evaluate.h"
 #include "lazy/value.h"
 

@@ -6,7 +6,7 @@
 #include <arrow/json/from_string.h>
 #include <arrow/type.h>
 
-#include "core/result.h"
+#include "core/base/result.h"
 #include "lazy/value.h"
 #include "lazy/value_shorthands.h"
 

@@ -8,8 +8,8 @@
 
 #include <arrow/type.h>
 
-#include "core/debug_text.h"
-#include "core/result.h"
+#include "core/base/debug_text.h"
+#include "core/base/result.h"
 #include "lazy/value_shorthands.h"
 
 namespace quivel::lazy {

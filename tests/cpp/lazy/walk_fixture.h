@@ -12,11 +12,11 @@
 #include <arrow/scalar.h>
 #include <arrow/type.h>
 
-#include "core/edge_frame.h"
-#include "core/frame_batches.h"
-#include "core/node_frame.h"
-#include "core/result.h"
-#include "core/weftnet.h"
+#include "core/table/edge_frame.h"
+#include "core/table/frame_batches.h"
+#include "core/table/node_frame.h"
+#include "core/base/result.h"
+#include "core/graph/weftnet.h"
 
 namespace quivel::lazy::walk_fixture {
 

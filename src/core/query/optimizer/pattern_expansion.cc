@@ -6,7 +6,7 @@
 #include <variant>
 #include <vector>
 
-#include "core/overloaded.h"
+#include "core/base/overloaded.h"
 
 namespace quivel {
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/query/optimizer/predicate_pushdown.h"
-#include "core/reserved_columns.h"
+#include "core/table/reserved_columns.h"
 
 namespace quivel {
 namespace {

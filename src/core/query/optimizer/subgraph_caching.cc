@@ -3,10 +3,10 @@
 #include <utility>
 #include <variant>
 
-#include "core/connector.h"
-#include "core/debug_text.h"
-#include "core/internal_fault.h"
-#include "core/overloaded.h"
+#include "core/query/connector.h"
+#include "core/base/debug_text.h"
+#include "core/base/internal_fault.h"
+#include "core/base/overloaded.h"
 
 namespace quivel {
 namespace {

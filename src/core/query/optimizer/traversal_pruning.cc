@@ -3,8 +3,8 @@
 #include <utility>
 #include <variant>
 
-#include "core/overloaded.h"
-#include "core/reserved_columns.h"
+#include "core/base/overloaded.h"
+#include "core/table/reserved_columns.h"
 
 namespace quivel {
 namespace {

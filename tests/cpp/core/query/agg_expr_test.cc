@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "core/debug_text.h"
+#include "core/base/debug_text.h"
 
 namespace quivel {
 namespace {

@@ -8,7 +8,7 @@
 
 #include <arrow/type.h>
 
-#include "core/debug_text.h"
+#include "core/base/debug_text.h"
 #include "core/query/expr_shorthands.h"
 
 namespace quivel {

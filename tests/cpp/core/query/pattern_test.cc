@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/debug_text.h"
-#include "core/result.h"
+#include "core/base/debug_text.h"
+#include "core/base/result.h"
 
 namespace quivel {
 namespace {

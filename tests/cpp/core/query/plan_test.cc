@@ -4,10 +4,10 @@
 
 #include <algorithm>
 
-#include "core/connector.h"
-#include "core/debug_text.h"
-#include "core/overloaded.h"
-#include "core/result.h"
+#include "core/query/connector.h"
+#include "core/base/debug_text.h"
+#include "core/base/overloaded.h"
+#include "core/base/result.h"
 
 namespace quivel {
 namespace {

@@ -12,9 +12,9 @@
 #include <utility>
 #include <vector>
 
-#include "core/connector.h"
-#include "core/debug_text.h"
-#include "core/overloaded.h"
+#include "core/query/connector.h"
+#include "core/base/debug_text.h"
+#include "core/base/overloaded.h"
 #include "core/query/expr_shorthands.h"
 #include "core/query/plan.h"
 
