@@ -25,7 +25,7 @@
 namespace quivel::py {
 namespace {
 
-constexpr std::string_view kVersion = "1.3.3";
+constexpr std::string_view kVersion = QV_VERSION;
 constexpr std::string_view kTypeMarkers[] = {"String", "Int", "Float", "Bool", "Date", "DateTime", "Duration", "Any"};
 
 PyModuleDef module_def = {

@@ -177,18 +177,7 @@ const Function kExplain{
     [](PyObject* self, const Args&) { return str_of(PyLazyWeftnet::value(self).explain()); },
 };
 
-const Function kLazy{
-    {"Weftnet.lazy", {}},
-    "A lazy query over this graph: chain builders, then collect.\n\n"
-    "    g.lazy().filter_nodes(col(\"age\") > 30).sort(\"age\").limit(10).collect_nodes()",
-    [](PyObject* self, const Args&) {
-      return PyLazyWeftnet::wrap(lazy::LazyWeftnet::from_graph(*PyWeftnet::value(self)));
-    },
-};
-
 }  // namespace
-
-PyMethodDef weftnet_lazy_def() { return method_def<kLazy>(Receiver::Self); }
 
 ClassSpec LazyWeftnetTag::spec() {
   return ClassSpec{

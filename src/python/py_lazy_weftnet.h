@@ -16,7 +16,4 @@ struct LazyWeftnetTag {
 /// and be collected any number of times. A query over a connector holds no graph.
 using PyLazyWeftnet = PyClass<LazyWeftnetTag, lazy::LazyWeftnet>;
 
-/// The method `Weftnet.lazy()`: a lazy query scanning the receiver's graph.
-PyMethodDef weftnet_lazy_def();
-
 }  // namespace quivel::py

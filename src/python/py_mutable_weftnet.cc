@@ -1,5 +1,5 @@
 // The Python class `MutableWeftnet`: node and edge edits, compaction and freezing of a mutable
-// graph, and `Weftnet.into_mutable`, which makes one.
+// graph.
 
 #include "python/py_mutable_weftnet.h"
 
@@ -206,13 +206,6 @@ PyObject* repr_slot(PyObject* self) {
   });
 }
 
-// Edits of the mutable graph never reach the receiver: the copy shares the receiver's immutable
-// tables, and the mutable graph only ever replaces them.
-const Function kIntoMutable{{"Weftnet.into_mutable", {}}, "", [](PyObject* self, const Args&) {
-                              const Weftnet& graph = *PyWeftnet::value(self);
-                              return PyMutableWeftnet::wrap(MutableWeftnetHandle{MutableWeftnet::from_weftnet(graph), false});
-                            }};
-
 }  // namespace
 
 ClassSpec MutableWeftnetTag::spec() {
@@ -235,7 +228,5 @@ ClassSpec MutableWeftnetTag::spec() {
       .slots = {{Py_tp_repr, reinterpret_cast<void*>(&repr_slot)}},
   };
 }
-
-PyMethodDef into_mutable_def() { return method_def<kIntoMutable>(Receiver::Self); }
 
 }  // namespace quivel::py

@@ -23,7 +23,4 @@ struct MutableWeftnetTag {
 /// The Python class `MutableWeftnet`: an editable graph made by `Weftnet.into_mutable`.
 using PyMutableWeftnet = PyClass<MutableWeftnetTag, MutableWeftnetHandle>;
 
-/// The `Weftnet.into_mutable` method: a mutable graph over a copy of the receiver's graph.
-PyMethodDef into_mutable_def();
-
 }  // namespace quivel::py

@@ -103,6 +103,22 @@ const Function kInDegree{{"Weftnet.in_degree", {{"node_id"}}}, "", [](PyObject* 
                            return int_of(unwrap(graph_of(self).in_degree(args.str(0))));
                          }};
 
+// Edits of the mutable graph never reach the receiver: the copy shares the receiver's immutable
+// tables, and the mutable graph only ever replaces them.
+const Function kIntoMutable{{"Weftnet.into_mutable", {}}, "", [](PyObject* self, const Args&) {
+                              const Weftnet& graph = *PyWeftnet::value(self);
+                              return PyMutableWeftnet::wrap(MutableWeftnetHandle{MutableWeftnet::from_weftnet(graph), false});
+                            }};
+
+const Function kLazy{
+    {"Weftnet.lazy", {}},
+    "A lazy query over this graph: chain builders, then collect.\n\n"
+    "    g.lazy().filter_nodes(col(\"age\") > 30).sort(\"age\").limit(10).collect_nodes()",
+    [](PyObject* self, const Args&) {
+      return PyLazyWeftnet::wrap(lazy::LazyWeftnet::from_graph(*PyWeftnet::value(self)));
+    },
+};
+
 }  // namespace
 
 Ref wrap_weftnet(Weftnet graph) { return PyWeftnet::wrap(std::make_shared<const Weftnet>(std::move(graph))); }
@@ -117,11 +133,11 @@ ClassSpec WeftnetTag::spec() {
           method_def<kNodes>(Receiver::Self),
           method_def<kEdges>(Receiver::Self),
           method_def<kToCoo>(Receiver::Self),
-          into_mutable_def(),
+          method_def<kIntoMutable>(Receiver::Self),
           method_def<kNodeCount>(Receiver::Self),
           method_def<kEdgeCount>(Receiver::Self),
           method_def<kDensity>(Receiver::Self),
-          weftnet_lazy_def(),
+          method_def<kLazy>(Receiver::Self),
           method_def<kSubgraph>(Receiver::Self),
           method_def<kSubgraphByLabel>(Receiver::Self),
           method_def<kSubgraphByEdgeType>(Receiver::Self),
