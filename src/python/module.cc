@@ -89,6 +89,8 @@ const std::vector<Export> kExports = {
     {"list", &function_export<&list_def>},
     {"first", &function_export<&first_def>},
     {"last", &function_export<&last_def>},
+    {"read_wn", &function_export<&read_wn_def>},
+    {"write_wn", &function_export<&write_wn_def>},
 };
 
 /// Adds `value` under `name` and appends the name to `__all__`.

@@ -10,6 +10,7 @@
 
 #include "core/base/result.h"
 #include "python/convert/arrow_exchange.h"
+#include "python/module_functions.h"
 #include "python/runtime/function.h"
 #include "python/py_edge_frame.h"
 #include "python/py_lazy_weftnet.h"
@@ -119,6 +120,13 @@ const Function kLazy{
     },
 };
 
+// The path is converted before anything is rendered or written.
+const Function kWriteWn{{"Weftnet.write_wn", {{"path"}}}, "Write this graph as a .wn text file.",
+                        [](PyObject* self, const Args& args) {
+                          write_wn_file(graph_of(self), args.path(0));
+                          return Ref::borrow(Py_None);
+                        }};
+
 }  // namespace
 
 Ref wrap_weftnet(Weftnet graph) { return PyWeftnet::wrap(std::make_shared<const Weftnet>(std::move(graph))); }
@@ -147,6 +155,7 @@ ClassSpec WeftnetTag::spec() {
           method_def<kNeighbors>(Receiver::Self),
           method_def<kOutDegree>(Receiver::Self),
           method_def<kInDegree>(Receiver::Self),
+          method_def<kWriteWn>(Receiver::Self),
       },
       {},
       {},

@@ -70,7 +70,7 @@ class WNError {
   struct NodeNotFound { std::string id; };
   struct EdgeNotFound { std::string id; };
   struct DanglingEdge { std::string src, dst; };
-  struct InvalidDirection { std::int8_t value; };
+  struct InvalidDirection { std::int64_t value; };  // wide enough for a code read from any integer column
   struct ColumnNotFound { std::string column; };
   struct LengthMismatch { std::uint64_t expected, actual; };
   struct SchemaMismatch { std::string message; };

@@ -1,0 +1,155 @@
+#include "io/wn/column_plan.h"
+
+#include <optional>
+
+#include <absl/container/flat_hash_map.h>
+#include <arrow/type.h>
+
+#include "core/base/result.h"
+#include "core/base/type_name.h"
+#include "core/schema/schema.h"
+#include "io/wn/parser.h"
+
+namespace quivel::io {
+namespace {
+
+using DataTypePtr = std::shared_ptr<arrow::DataType>;
+
+DataTypePtr list_of(DataTypePtr item) { return arrow::list(arrow::field("item", std::move(item), true)); }
+
+/// The declared type of `key` shared by every field list that declares it, or nothing when
+/// none does or two disagree.
+std::optional<WNType> agreed_type(const std::vector<const std::vector<FieldDef>*>& field_lists, std::string_view key) {
+  std::optional<WNType> agreed;
+  for (const auto* fields : field_lists) {
+    for (const FieldDef& field : *fields) {
+      if (field.name != key) continue;
+      if (!agreed) {
+        agreed = field.field_type;
+      } else if (!(*agreed == field.field_type)) {
+        return std::nullopt;
+      }
+      break;
+    }
+  }
+  return agreed;
+}
+
+/// What planning learns of one key while it walks the declarations.
+struct KeyState {
+  std::string_view name;
+  DataTypePtr inferred;
+  std::size_t values = 0;  // declarations holding a non-null value
+  std::optional<WNError> error;
+};
+
+template <class Decl>
+Result<std::vector<ColumnPlan>> plan_columns(const std::vector<Decl>& decls,
+                                             const std::vector<const std::vector<FieldDef>*>& declared_fields) {
+  std::vector<KeyState> keys;
+  absl::flat_hash_map<std::string_view, std::size_t> key_index;
+  for (const Decl& decl : decls) {
+    for (const auto& [key, value] : decl.props) {
+      const auto [slot, added] = key_index.try_emplace(key, keys.size());
+      if (added) keys.push_back(KeyState{key, nullptr, 0, std::nullopt});
+      KeyState& state = keys[slot->second];
+      if (value.is_null() || state.error) continue;
+      ++state.values;
+      Result<DataTypePtr> type = infer_value_type(value, key);
+      if (type.ok() && state.inferred) type = merge_data_types(state.inferred, *type, key);
+      if (type.ok()) {
+        state.inferred = std::move(type).value();
+      } else {
+        state.error = std::move(type).error();
+      }
+    }
+  }
+  std::vector<ColumnPlan> plans;
+  plans.reserve(keys.size());
+  for (KeyState& state : keys) {
+    if (state.error) return std::move(*state.error);
+    ColumnPlan plan{std::string(state.name), state.inferred, state.values < decls.size()};
+    if (!plan.data_type) {
+      const std::optional<WNType> declared = agreed_type(declared_fields, state.name);
+      if (!declared) return WNError(WNError::CannotInferType{plan.name});
+      QV_ASSIGN_OR_RETURN(plan.data_type, declared->to_arrow_dtype());
+    }
+    plans.push_back(std::move(plan));
+  }
+  return plans;
+}
+
+}  // namespace
+
+Result<std::vector<ColumnPlan>> infer_node_columns(const ParsedWnDocument& document) {
+  // Every declared label counts, carried by a node or not; one that does not resolve leaves
+  // every key without a declared type.
+  std::vector<std::vector<FieldDef>> resolved;
+  bool all_resolved = true;
+  for (const auto& [label, schema] : document.schema.node_schemas) {
+    Result<std::vector<FieldDef>> fields = document.schema.resolved_fields(label);
+    if (!fields.ok()) {
+      all_resolved = false;
+      break;
+    }
+    resolved.push_back(std::move(fields).value());
+  }
+  std::vector<const std::vector<FieldDef>*> declared;
+  if (all_resolved) {
+    for (const auto& fields : resolved) declared.push_back(&fields);
+  }
+  return plan_columns(document.nodes, declared);
+}
+
+Result<std::vector<ColumnPlan>> infer_edge_columns(const ParsedWnDocument& document) {
+  std::vector<const std::vector<FieldDef>*> declared;
+  for (const auto& [edge_type, schema] : document.schema.edge_schemas) declared.push_back(&schema.fields);
+  return plan_columns(document.edges, declared);
+}
+
+Result<DataTypePtr> infer_value_type(const WNValue& value, std::string_view column) {
+  switch (value.value.index()) {
+    case 0: return arrow::null();
+    case 1: return arrow::utf8();
+    case 2: return arrow::int64();
+    case 3: return arrow::float64();
+    case 4: return arrow::boolean();
+    case 5: return arrow::date32();
+    case 6: return arrow::timestamp(arrow::TimeUnit::MICRO);
+    case 7: {
+      DataTypePtr item;
+      for (const WNValue& element : std::get<WNValue::List>(value.value)) {
+        if (element.is_null()) continue;
+        QV_ASSIGN_OR_RETURN(DataTypePtr type, infer_value_type(element, column));
+        if (item) {
+          QV_ASSIGN_OR_RETURN(item, merge_data_types(item, type, column));
+        } else {
+          item = std::move(type);
+        }
+      }
+      if (!item) return WNError(WNError::CannotInferType{std::string(column)});
+      return list_of(std::move(item));
+    }
+    default:
+      return WNError(WNError::UnsupportedOperation{"object property columns are not supported in SER-004: " +
+                                           std::string(column)});
+  }
+}
+
+Result<DataTypePtr> merge_data_types(const DataTypePtr& a, const DataTypePtr& b, std::string_view column) {
+  if (a->Equals(*b)) return a;
+  if (a->id() == arrow::Type::NA) return b;
+  if (b->id() == arrow::Type::NA) return a;
+  const auto numeric = [](const arrow::DataType& type) {
+    return type.id() == arrow::Type::INT64 || type.id() == arrow::Type::DOUBLE;
+  };
+  if (numeric(*a) && numeric(*b)) return arrow::float64();
+  if (a->id() == arrow::Type::LIST && b->id() == arrow::Type::LIST) {
+    QV_ASSIGN_OR_RETURN(DataTypePtr item, merge_data_types(a->field(0)->type(), b->field(0)->type(), column));
+    return list_of(std::move(item));
+  }
+  return WNError(WNError::TypeInferenceFailed{std::string(column),
+                                      "cannot merge inferred types " + type_name(*a) + " and " + type_name(*b)});
+}
+
+}  // namespace quivel::io
