@@ -2,6 +2,7 @@
 # make test:  build, then run the C++ tests (CTest) and the Python tests (pytest)
 # make demo:  build, then run examples/quickstart.py
 # make bench: build, then run every benchmark under bench/
+# make fuzz-wn: fuzz the .wn reader and writer for FUZZ_SECONDS (not part of make test)
 
 VENV      := .venv
 PYTHON    := $(VENV)/bin/python
@@ -11,7 +12,7 @@ JOBS      ?= $(shell nproc)
 
 export CMAKE_BUILD_PARALLEL_LEVEL := $(JOBS)
 
-.PHONY: setup build build-with-tests test demo bench clean
+.PHONY: setup build build-with-tests test demo bench fuzz-wn clean
 
 setup: $(STAMP)
 
@@ -40,6 +41,10 @@ demo: build
 
 bench: build
 	@for script in bench/*.py; do echo "== $$script"; $(PYTHON) $$script || exit 1; done
+
+FUZZ_SECONDS ?= 600
+fuzz-wn: setup
+	scripts/fuzz_wn.sh $(FUZZ_SECONDS)
 
 clean:
 	rm -rf build
