@@ -41,6 +41,7 @@ struct KeyState {
   DataTypePtr inferred;
   std::size_t values = 0;  // declarations holding a non-null value
   std::optional<WNError> error;
+  std::uint32_t scalar_kinds = 0;  // bit per value alternative already merged into `inferred`
 };
 
 template <class Decl>
@@ -51,10 +52,15 @@ Result<std::vector<ColumnPlan>> plan_columns(const std::vector<Decl>& decls,
   for (const Decl& decl : decls) {
     for (const auto& [key, value] : decl.props) {
       const auto [slot, added] = key_index.try_emplace(key, keys.size());
-      if (added) keys.push_back(KeyState{key, nullptr, 0, std::nullopt});
+      if (added) keys.push_back(KeyState{key, nullptr, 0, std::nullopt, 0});
       KeyState& state = keys[slot->second];
       if (value.is_null() || state.error) continue;
       ++state.values;
+      // Merging is idempotent for scalars: a kind merged once changes nothing when it comes again.
+      const std::uint32_t kind_bit = 1u << value.value.index();
+      const bool is_list = std::holds_alternative<WNValue::List>(value.value);
+      if (!is_list && (state.scalar_kinds & kind_bit) != 0) continue;
+      if (!is_list) state.scalar_kinds |= kind_bit;
       Result<DataTypePtr> type = infer_value_type(value, key);
       if (type.ok() && state.inferred) type = merge_data_types(state.inferred, *type, key);
       if (type.ok()) {

@@ -95,8 +95,8 @@ Result<void> append_value(Slot slot, arrow::ArrayBuilder& builder, const WNValue
   return type_build_error(name, expected, value);
 }
 
-const WNValue* find_prop(const WNValue::Object& props, std::string_view name) {
-  const auto found = props.find(std::string(name));
+const WNValue* find_prop(const WNValue::Object& props, const std::string& name) {
+  const auto found = props.find(name);
   return found == props.end() ? nullptr : &found->second;
 }
 
@@ -119,8 +119,9 @@ Result<ArrayPtr> build_column(std::string_view name, const std::shared_ptr<arrow
   QV_TRY(arrow::MakeBuilder(arrow::default_memory_pool(), data_type, &builder));
   QV_TRY(builder->Reserve(length));
   arrow::ArrayBuilder& items = is_list ? *static_cast<arrow::ListBuilder&>(*builder).value_builder() : *builder;
+  const std::string key(name);
   for (const Decl& decl : decls) {
-    const WNValue* value = find_prop(decl.props, name);
+    const WNValue* value = find_prop(decl.props, key);
     if (value == nullptr || value->is_null()) {
       QV_TRY(builder->AppendNull());
       continue;
