@@ -38,14 +38,14 @@ class PagedBackend final : public Backend<Query> {
   Deferred<NodeFrame> load_nodes(Query query) const override {
     const auto [offset, size] = serve(std::move(query));
     Names ids;
-    for (std::uint32_t row = 0; row < size; ++row) ids.push_back("n" + std::to_string(offset + row));
+    for (std::uint32_t row = 0; row < size; ++row) ids.push_back(cat({"n", std::to_string(offset + row)}));
     return Deferred<NodeFrame>([ids]() -> Result<NodeFrame> { return nodes(ids); });
   }
   Deferred<EdgeFrame> load_edges(Query query) const override {
     const auto [offset, size] = serve(std::move(query));
     std::vector<std::pair<std::string, std::string>> pairs;
     for (std::uint32_t row = 0; row < size; ++row) {
-      pairs.emplace_back("s" + std::to_string(offset + row), "d" + std::to_string(offset + row));
+      pairs.emplace_back(cat({"s", std::to_string(offset + row)}), cat({"d", std::to_string(offset + row)}));
     }
     return Deferred<EdgeFrame>([pairs]() -> Result<EdgeFrame> { return edges(pairs); });
   }
