@@ -17,26 +17,34 @@ void debug_append(std::string& out, const ArangoConfig& config) {
       .close();
 }
 
-std::string ArangoDialect::cache_source_key(const Config& config) {
+using ArangoStore = Store<ArangoConfig, AqlQuery>;
+
+template <>
+const std::string_view ArangoStore::kName = "ArangoConnector";
+
+template <>
+std::string ArangoStore::cache_source_key(const ArangoConfig& config) {
   return "arangodb://" + strip_userinfo(config.endpoint) + "?db=" + config.database + "&graph=" + config.graph;
 }
 
 // AQL pages are always numbered by LIMIT offset, count.
-Result<bool> ArangoDialect::node_pages(const Config&) { return true; }
-Result<bool> ArangoDialect::edge_pages(const Config&) { return true; }
-
-Result<AqlQuery> ArangoDialect::node_query(const Config& config, const LoadRequest& load, std::uint64_t offset) {
-  return aql_node_query(config.vertex_collection, load, offset);
+template <>
+Result<bool> ArangoStore::pages(const ArangoConfig&, Table) {
+  return true;
 }
 
-Result<AqlQuery> ArangoDialect::edge_query(const Config& config, const LoadRequest& load, std::uint64_t offset) {
-  return aql_edge_query(config.edge_collection, load, offset);
+template <>
+Result<AqlQuery> ArangoStore::page_query(const ArangoConfig& config, Table table, const LoadRequest& load,
+                                        std::uint64_t offset) {
+  return table == Table::Nodes ? aql_node_query(config.vertex_collection, load, offset)
+                               : aql_edge_query(config.edge_collection, load, offset);
 }
 
-Result<AqlQuery> ArangoDialect::expand_query(const Config& config, const ExpandRequest& expand) {
+template <>
+Result<AqlQuery> ArangoStore::expand_query(const ArangoConfig& config, const ExpandRequest& expand) {
   return aql_expand_query(config.vertex_collection, config.graph, expand);
 }
 
-template class StoreConnector<ArangoDialect>;
+template class StoreConnector<ArangoConfig, AqlQuery>;
 
 }  // namespace quivel::connect

@@ -14,28 +14,35 @@ void debug_append(std::string& out, const Neo4jConfig& config) {
       .close();
 }
 
-std::string Neo4jDialect::cache_source_key(const Config& config) {
+using Neo4jStore = Store<Neo4jConfig, CypherQuery>;
+
+template <>
+const std::string_view Neo4jStore::kName = "Neo4jConnector";
+
+template <>
+std::string Neo4jStore::cache_source_key(const Neo4jConfig& config) {
   std::string key = "neo4j://" + strip_userinfo(config.uri);
   if (config.database) key += "?db=" + *config.database;
   return key;
 }
 
 // Cypher pages are always numbered by SKIP and LIMIT.
-Result<bool> Neo4jDialect::node_pages(const Config&) { return true; }
-Result<bool> Neo4jDialect::edge_pages(const Config&) { return true; }
-
-Result<CypherQuery> Neo4jDialect::node_query(const Config&, const LoadRequest& load, std::uint64_t offset) {
-  return cypher_node_query(load, offset);
+template <>
+Result<bool> Neo4jStore::pages(const Neo4jConfig&, Table) {
+  return true;
 }
 
-Result<CypherQuery> Neo4jDialect::edge_query(const Config&, const LoadRequest& load, std::uint64_t offset) {
-  return cypher_edge_query(load, offset);
+template <>
+Result<CypherQuery> Neo4jStore::page_query(const Neo4jConfig&, Table table, const LoadRequest& load,
+                                          std::uint64_t offset) {
+  return table == Table::Nodes ? cypher_node_query(load, offset) : cypher_edge_query(load, offset);
 }
 
-Result<CypherQuery> Neo4jDialect::expand_query(const Config&, const ExpandRequest& expand) {
+template <>
+Result<CypherQuery> Neo4jStore::expand_query(const Neo4jConfig&, const ExpandRequest& expand) {
   return cypher_expand_query(expand);
 }
 
-template class StoreConnector<Neo4jDialect>;
+template class StoreConnector<Neo4jConfig, CypherQuery>;
 
 }  // namespace quivel::connect

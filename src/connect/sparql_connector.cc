@@ -14,28 +14,36 @@ void debug_append(std::string& out, const SparqlConfig& config) {
       .close();
 }
 
-std::string SparqlDialect::cache_source_key(const Config& config) {
+using SparqlStore = Store<SparqlConfig, SparqlQuery>;
+
+template <>
+const std::string_view SparqlStore::kName = "SparqlConnector";
+
+template <>
+std::string SparqlStore::cache_source_key(const SparqlConfig& config) {
   return "sparql://" + strip_userinfo(config.endpoint);
 }
 
-Result<bool> SparqlDialect::node_pages(const Config& config) { return sparql_template_pages(config.node_template); }
-Result<bool> SparqlDialect::edge_pages(const Config& config) { return sparql_template_pages(config.edge_template); }
-
-Result<SparqlQuery> SparqlDialect::node_query(const Config& config, const LoadRequest& load, std::uint64_t offset) {
-  return sparql_node_query(config.node_template, load, offset);
+template <>
+Result<bool> SparqlStore::pages(const SparqlConfig& config, Table table) {
+  return sparql_template_pages(table == Table::Nodes ? config.node_template : config.edge_template);
 }
 
-Result<SparqlQuery> SparqlDialect::edge_query(const Config& config, const LoadRequest& load, std::uint64_t offset) {
-  return sparql_edge_query(config.edge_template, load, offset);
+template <>
+Result<SparqlQuery> SparqlStore::page_query(const SparqlConfig& config, Table table, const LoadRequest& load,
+                                           std::uint64_t offset) {
+  return table == Table::Nodes ? sparql_node_query(config.node_template, load, offset)
+                               : sparql_edge_query(config.edge_template, load, offset);
 }
 
-Result<SparqlQuery> SparqlDialect::expand_query(const Config& config, const ExpandRequest& expand) {
+template <>
+Result<SparqlQuery> SparqlStore::expand_query(const SparqlConfig& config, const ExpandRequest& expand) {
   if (!config.expand_template) {
     return WNError(WNError::UnsupportedOperation{"SparqlConnector expand() requires expand_template in SparqlConfig"});
   }
   return sparql_expand_query(*config.expand_template, expand);
 }
 
-template class StoreConnector<SparqlDialect>;
+template class StoreConnector<SparqlConfig, SparqlQuery>;
 
 }  // namespace quivel::connect

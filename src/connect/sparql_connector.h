@@ -2,7 +2,6 @@
 
 #include <optional>
 #include <string>
-#include <string_view>
 
 #include "connect/query.h"
 #include "connect/store_connector.h"
@@ -22,25 +21,11 @@ struct SparqlConfig {
 /// without user information inside the endpoint.
 void debug_append(std::string& out, const SparqlConfig& config);
 
-/// SPARQL's part of `StoreConnector`: filled templates. A load template pages only when it has
-/// both "{{limit}}" and "{{offset}}"; without either it is sent once.
-struct SparqlDialect {
-  using Config = SparqlConfig;
-  using Query = SparqlQuery;
-  static constexpr std::string_view kName = "SparqlConnector";
-
-  /// "sparql://{endpoint}".
-  static std::string cache_source_key(const Config& config);
-  static Result<bool> node_pages(const Config& config);
-  static Result<bool> edge_pages(const Config& config);
-  static Result<Query> node_query(const Config& config, const LoadRequest& load, std::uint64_t offset);
-  static Result<Query> edge_query(const Config& config, const LoadRequest& load, std::uint64_t offset);
-  /// UnsupportedOperation "SparqlConnector expand() requires expand_template in SparqlConfig"
-  /// without an expansion template.
-  static Result<Query> expand_query(const Config& config, const ExpandRequest& expand);
-};
-
-using SparqlConnector = StoreConnector<SparqlDialect>;
-extern template class StoreConnector<SparqlDialect>;
+/// Filled templates over the stub backend. A load template pages only when it has both
+/// "{{limit}}" and "{{offset}}"; without either it is sent once. `expand` without an expansion
+/// template fails with UnsupportedOperation "SparqlConnector expand() requires expand_template
+/// in SparqlConfig". Its cache key is "sparql://{endpoint}".
+using SparqlConnector = StoreConnector<SparqlConfig, SparqlQuery>;
+extern template class StoreConnector<SparqlConfig, SparqlQuery>;
 
 }  // namespace quivel::connect

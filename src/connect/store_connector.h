@@ -1,26 +1,44 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "connect/backend.h"
 #include "connect/connector.h"
 #include "connect/query.h"
+#include "core/base/result.h"
 
 namespace quivel::connect {
 
-/// A connector of one store, its `Dialect` giving the configuration type, the query type and the
-/// store's query texts (`Neo4jDialect`, `ArangoDialect`, `SparqlDialect`). Loads check the batch
-/// size, then page through the backend (`load_pages`), building every page's query afresh;
-/// `expand` checks hops, then seeds, then sends one query; `write` is refused without calling the
-/// backend. Immutable; the results it returns share its configuration and backend, so they may
-/// outlive it.
-template <class Dialect>
+/// Which table a load reads.
+enum class Table : unsigned char { Nodes, Edges };
+
+/// What one store (its configuration `Config`, its dialect's `Query`) supplies to its connector.
+/// Each store's file specialises every member.
+template <class Config, class Query>
+struct Store {
+  /// The connector's name in debug texts and refusals ("Neo4jConnector").
+  static const std::string_view kName;
+  /// The key identifying the store's data; never carries credentials.
+  static std::string cache_source_key(const Config& config);
+  /// Whether loads of `table` page (true) or are sent once (false), or why they cannot be sent.
+  static Result<bool> pages(const Config& config, Table table);
+  /// The query of the page of `load` at `offset`.
+  static Result<Query> page_query(const Config& config, Table table, const LoadRequest& load, std::uint64_t offset);
+  /// The one query of an expansion whose hops and seeds are checked already.
+  static Result<Query> expand_query(const Config& config, const ExpandRequest& expand);
+};
+
+/// The connector of one store. Loads check the batch size, then page through the backend
+/// (`load_pages`), building every page's query afresh; `expand` checks hops, then seeds, then
+/// sends one query; `write` is refused without calling the backend. Immutable; the pending
+/// results it returns share its configuration and backend, so they may outlive it.
+template <class Config, class Query>
 class StoreConnector final : public Connector {
  public:
-  using Config = typename Dialect::Config;
-  using Query = typename Dialect::Query;
-
   /// The connector over its store's stub backend, which fails every call as not linked.
   explicit StoreConnector(Config config);
   /// The connector over `backend`: a real client, or a fake in tests.
@@ -43,15 +61,11 @@ class StoreConnector final : public Connector {
   Deferred<void> write(std::shared_ptr<const Weftnet> graph) const override;
 
  private:
-  using PagesOf = Result<bool> (*)(const Config&);
-  using BuildQuery = Result<Query> (*)(const Config&, const LoadRequest&, std::uint64_t offset);
-  template <class Frame>
-  using FetchOf = Deferred<Frame> (Backend<Query>::*)(Query) const;
+  using OwnStore = Store<Config, Query>;
 
-  /// The pending load shared by nodes and edges: whether the store pages, how each page's query
-  /// is built and which backend operation runs it.
+  /// The pending load of `table`, whose pages the backend operation `fetch` returns.
   template <class Frame>
-  Deferred<Frame> paged_load(LoadRequest load, PagesOf pages, BuildQuery build, FetchOf<Frame> fetch) const;
+  Deferred<Frame> paged_load(Table table, LoadRequest load, Deferred<Frame> (Backend<Query>::*fetch)(Query) const) const;
 
   std::shared_ptr<const Config> config_;
   std::shared_ptr<const Backend<Query>> backend_;
