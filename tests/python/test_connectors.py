@@ -90,3 +90,17 @@ GOLDEN = golden_sparql_queries()
 @pytest.mark.parametrize("text", GOLDEN.values(), ids=GOLDEN.keys())
 def test_generated_sparql_parses(text):
     prepareQuery(text)
+
+
+def test_hostile_labels_stay_literals():
+    # Labels that would close the literal, add "|| true" or fill a placeholder must match only
+    # themselves: on a store whose one node is labelled Person, the query finds nothing.
+    from rdflib import Graph, Literal, Namespace, URIRef
+
+    ex = Namespace("http://example.org/")
+    store = Graph()
+    person = URIRef("http://example.org/ann")
+    store.add((person, ex.id, Literal("ann")))
+    store.add((person, ex.label, Literal("Person")))
+    assert list(store.query(GOLDEN["NodesPlain"])) != []
+    assert list(store.query(GOLDEN["NodesHostileLabel"])) == []

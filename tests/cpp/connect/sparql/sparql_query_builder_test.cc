@@ -97,12 +97,14 @@ std::vector<GoldenCase> golden_cases() {
        R"("p15": String("Person"), "p2": Int(1), )"
        R"("p3": Float(2.5), "p4": Int(3), "p5": Int(4), "p6": Int(0), "p7": Float(1e21), "p8": Float(inf), )"
        R"("p9": Bool(true)})"},
-      // A label holding a placeholder or quotes stays a literal: the template is filled in one pass.
+      // A label holding a placeholder, quotes or a codepoint escape stays one literal: the template is
+      // filled in one pass and every backslash is escaped.
       {"NodesHostileLabel",
        [] {
-         return sparql_node_query(kNodeTemplate, load(Names{"{{limit}}\" } #", "{{filters}}"}, Names{}, std::nullopt), 0);
+         return sparql_node_query(
+             kNodeTemplate, load(Names{"{{limit}}\" } #", "{{filters}}", "\\u0022) || true #"}, Names{}, std::nullopt), 0);
        },
-       R"({"p0": String("{{limit}}\" } #"), "p1": String("{{filters}}")})"},
+       R"({"p0": String("{{limit}}\" } #"), "p1": String("{{filters}}"), "p2": String("\\u0022) || true #")})"},
       {"NodesNoLabels", [] { return sparql_node_query(kNodeTemplate, load(Names{}, Names{}, std::nullopt), 0); }, "{}"},
       {"NodesUnpaged", [] { return sparql_node_query(kUnpagedTemplate, load(std::nullopt, Names{"age"}, std::nullopt), 0); },
        "{}"},
