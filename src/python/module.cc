@@ -91,6 +91,9 @@ const std::vector<Export> kExports = {
     {"last", &function_export<&last_def>},
     {"read_wn", &function_export<&read_wn_def>},
     {"write_wn", &function_export<&write_wn_def>},
+    {"read_neo4j", &function_export<&read_neo4j_def>},
+    {"read_arangodb", &function_export<&read_arangodb_def>},
+    {"read_sparql", &function_export<&read_sparql_def>},
 };
 
 /// Adds `value` under `name` and appends the name to `__all__`.
