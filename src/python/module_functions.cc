@@ -24,8 +24,12 @@ const Function kGraph{{"graph", {{"nodes", {}, true}, {"edges", {}, true}}},
 
 const Function kReadWn{{"read_wn", {{"path"}}}, "Read a graph from a .wn text file.",
                        [](PyObject*, const Args& args) {
-                         const std::string text = unwrap(io::read_utf8_file(args.path(0)));
-                         return wrap_weftnet(unwrap(io::to_weftnet(unwrap(io::parse_wn(text)))));
+                         // The text is released once parsed: the tables are built from the document alone.
+                         const io::ParsedWnDocument document = [&] {
+                           const std::string text = unwrap(io::read_utf8_file(args.path(0)));
+                           return unwrap(io::parse_wn(text));
+                         }();
+                         return wrap_weftnet(unwrap(io::to_weftnet(document)));
                        }};
 
 const Function kWriteWn{{"write_wn", {{"graph"}, {"path"}}}, "Write a graph as a .wn text file.",
