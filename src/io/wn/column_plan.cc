@@ -17,23 +17,42 @@ using DataTypePtr = std::shared_ptr<arrow::DataType>;
 
 DataTypePtr list_of(DataTypePtr item) { return arrow::list(arrow::field("item", std::move(item), true)); }
 
-/// The declared type of `key` shared by every field list that declares it, or nothing when
-/// none does or two disagree.
-std::optional<WNType> agreed_type(const std::vector<const std::vector<FieldDef>*>& field_lists, std::string_view key) {
-  std::optional<WNType> agreed;
-  for (const auto* fields : field_lists) {
-    for (const FieldDef& field : *fields) {
-      if (field.name != key) continue;
-      if (!agreed) {
-        agreed = field.field_type;
-      } else if (!(*agreed == field.field_type)) {
-        return std::nullopt;
+/// The declared types of some keys, folded over field lists: a key keeps the type of the first
+/// field of its name in each list when every list that declares it agrees, and no type otherwise.
+class DeclaredTypes {
+ public:
+  explicit DeclaredTypes(const std::vector<std::string_view>& keys) : types_(keys.size()), conflicts_(keys.size()) {
+    for (std::size_t i = 0; i < keys.size(); ++i) index_.emplace(keys[i], i);
+  }
+
+  void add(const std::vector<FieldDef>& fields) {
+    std::vector<bool> seen(types_.size());
+    for (const FieldDef& field : fields) {
+      const auto found = index_.find(field.name);
+      if (found == index_.end() || seen[found->second]) continue;
+      const std::size_t key = found->second;
+      seen[key] = true;
+      if (!types_[key]) {
+        types_[key] = field.field_type;
+      } else if (!(*types_[key] == field.field_type)) {
+        conflicts_[key] = true;
       }
-      break;
     }
   }
-  return agreed;
-}
+
+  /// The agreed types, in the order of the keys.
+  std::vector<std::optional<WNType>> take() && {
+    for (std::size_t key = 0; key < types_.size(); ++key) {
+      if (conflicts_[key]) types_[key].reset();
+    }
+    return std::move(types_);
+  }
+
+ private:
+  absl::flat_hash_map<std::string_view, std::size_t> index_;
+  std::vector<std::optional<WNType>> types_;
+  std::vector<bool> conflicts_;
+};
 
 /// What planning learns of one key while it walks the declarations.
 struct KeyState {
@@ -44,9 +63,10 @@ struct KeyState {
   std::uint32_t scalar_kinds = 0;  // bit per value alternative already merged into `inferred`
 };
 
-template <class Decl>
-Result<std::vector<ColumnPlan>> plan_columns(const std::vector<Decl>& decls,
-                                             const std::vector<const std::vector<FieldDef>*>& declared_fields) {
+/// Plans the columns of `decls`. `declared_types(keys)` gives the declared types of the keys
+/// without any value; it runs only when there are such keys.
+template <class Decl, class DeclaredLookup>
+Result<std::vector<ColumnPlan>> plan_columns(const std::vector<Decl>& decls, DeclaredLookup declared_types) {
   std::vector<KeyState> keys;
   absl::flat_hash_map<std::string_view, std::size_t> key_index;
   for (const Decl& decl : decls) {
@@ -70,15 +90,22 @@ Result<std::vector<ColumnPlan>> plan_columns(const std::vector<Decl>& decls,
       }
     }
   }
+  std::vector<std::string_view> untyped;
+  for (const KeyState& state : keys) {
+    if (!state.inferred && !state.error) untyped.push_back(state.name);
+  }
+  std::vector<std::optional<WNType>> declared;
+  if (!untyped.empty()) declared = declared_types(untyped);
   std::vector<ColumnPlan> plans;
   plans.reserve(keys.size());
+  std::size_t next_untyped = 0;
   for (KeyState& state : keys) {
     if (state.error) return std::move(*state.error);
     ColumnPlan plan{std::string(state.name), state.inferred, state.values < decls.size()};
     if (!plan.data_type) {
-      const std::optional<WNType> declared = agreed_type(declared_fields, state.name);
-      if (!declared) return WNError(WNError::CannotInferType{plan.name});
-      QV_ASSIGN_OR_RETURN(plan.data_type, declared->to_arrow_dtype());
+      const std::optional<WNType>& type = declared[next_untyped++];
+      if (!type) return WNError(WNError::CannotInferType{plan.name});
+      QV_ASSIGN_OR_RETURN(plan.data_type, type->to_arrow_dtype());
     }
     plans.push_back(std::move(plan));
   }
@@ -89,28 +116,25 @@ Result<std::vector<ColumnPlan>> plan_columns(const std::vector<Decl>& decls,
 
 Result<std::vector<ColumnPlan>> infer_node_columns(const ParsedWnDocument& document) {
   // Every declared label counts, carried by a node or not; one that does not resolve leaves
-  // every key without a declared type.
-  std::vector<std::vector<FieldDef>> resolved;
-  bool all_resolved = true;
-  for (const auto& [label, schema] : document.schema.node_schemas) {
-    Result<std::vector<FieldDef>> fields = document.schema.resolved_fields(label);
-    if (!fields.ok()) {
-      all_resolved = false;
-      break;
+  // every key without a declared type. Each label's fields are folded in and dropped, so
+  // memory follows the longest chain of parents, not all of them together.
+  return plan_columns(document.nodes, [&](const std::vector<std::string_view>& keys) {
+    DeclaredTypes declared(keys);
+    for (const auto& [label, schema] : document.schema.node_schemas) {
+      Result<std::vector<FieldDef>> fields = document.schema.resolved_fields(label);
+      if (!fields.ok()) return std::vector<std::optional<WNType>>(keys.size());
+      declared.add(*fields);
     }
-    resolved.push_back(std::move(fields).value());
-  }
-  std::vector<const std::vector<FieldDef>*> declared;
-  if (all_resolved) {
-    for (const auto& fields : resolved) declared.push_back(&fields);
-  }
-  return plan_columns(document.nodes, declared);
+    return std::move(declared).take();
+  });
 }
 
 Result<std::vector<ColumnPlan>> infer_edge_columns(const ParsedWnDocument& document) {
-  std::vector<const std::vector<FieldDef>*> declared;
-  for (const auto& [edge_type, schema] : document.schema.edge_schemas) declared.push_back(&schema.fields);
-  return plan_columns(document.edges, declared);
+  return plan_columns(document.edges, [&](const std::vector<std::string_view>& keys) {
+    DeclaredTypes declared(keys);
+    for (const auto& [edge_type, schema] : document.schema.edge_schemas) declared.add(schema.fields);
+    return std::move(declared).take();
+  });
 }
 
 Result<DataTypePtr> infer_value_type(const WNValue& value, std::string_view column) {

@@ -175,6 +175,34 @@ Result<void> add_user_columns(const std::vector<ColumnPlan>& plans, const std::v
   return {};
 }
 
+/// What resolving every declared label costs, all labels together: each label counts itself,
+/// its parents and the fields of all of them. Counted up to `limit`; each label's chain is walked
+/// until a label already counted, an undeclared parent or a cycle, so the count costs O(labels).
+std::uint64_t resolution_cost(const Schema& schema, std::uint64_t limit) {
+  absl::flat_hash_map<std::string_view, std::uint64_t> chain_cost;  // of a label and its parents
+  std::uint64_t total = 0;
+  for (const auto& [label, declared] : schema.node_schemas) {
+    std::vector<const NodeSchema*> walk;
+    absl::flat_hash_map<std::string_view, bool> on_walk;
+    std::uint64_t above = 0;
+    for (const NodeSchema* at = &declared; at != nullptr;) {
+      if (const auto known = chain_cost.find(at->name); known != chain_cost.end()) {
+        above = known->second;
+        break;
+      }
+      if (!on_walk.emplace(at->name, true).second) break;  // a cycle: resolution refuses it
+      walk.push_back(at);
+      at = at->parent ? schema.node_schema(*at->parent) : nullptr;
+    }
+    for (auto step = walk.rbegin(); step != walk.rend(); ++step) {
+      above = std::min(above + 1 + (*step)->fields.size(), limit);
+      chain_cost.emplace((*step)->name, above);
+    }
+    total = std::min(total + chain_cost.at(label), limit);
+  }
+  return total;
+}
+
 }  // namespace
 
 Result<void> validate_props_against_field_defs(const WNValue::Object& props, const std::vector<FieldDef>& fields,
@@ -278,6 +306,12 @@ Result<EdgeFrame> to_edge_frame(const ParsedWnDocument& document) {
 
 Result<Weftnet> to_weftnet(const ParsedWnDocument& document) {
   const Schema& schema = document.schema;
+  // Planning and validation resolve every declared label; long chains of parents would make
+  // that quadratic in the text, so the labels and fields all labels resolve through are bounded.
+  if (resolution_cost(schema, kMaxInheritance + 1) > kMaxInheritance) {
+    return WNError(WNError::ParseError{"the declared labels inherit more than " + std::to_string(kMaxInheritance) +
+                                       " parent labels and fields in total"});
+  }
   std::shared_ptr<const Schema> attached;
   if (!schema.node_schemas.empty() || !schema.edge_schemas.empty()) attached = std::make_shared<const Schema>(schema);
   QV_ASSIGN_OR_RETURN(NodeFrame nodes, to_node_frame(document));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -14,12 +15,17 @@
 
 namespace quivel::io {
 
+/// The most parent labels and fields that the declared node labels of one document may resolve
+/// through, all labels together: each label counts itself, its parents and all their fields.
+inline constexpr std::uint64_t kMaxInheritance = 1'000'000;
+
 /// The graph of a parsed document: the node table, then the edge table, then
 /// `Weftnet::new_with_schema` with validation on. The document's schema is attached when it
 /// declares a label or an edge type (a namespace map alone is dropped). The first error wins:
 /// property values that do not fit the declared fields of their label or edge type, the column
 /// plans and arrays, the table checks, dangling edges, then the schema validation's findings.
-/// Missing properties are null slots; declared defaults are not filled in.
+/// Missing properties are null slots; declared defaults are not filled in. A schema whose labels
+/// resolve through more than `kMaxInheritance` labels and fields is refused first (`ParseError`).
 Result<Weftnet> to_weftnet(const ParsedWnDocument& document);
 
 /// `_id`, `_label` and one column per node plan, checked by `NodeFrame::from_record_batch`.

@@ -138,6 +138,12 @@ INSTANTIATE_TEST_SUITE_P(
          "unsupported operation: SER-004 frame builder does not support column d with type List<Date32> yet"},
         {"ListOfLists", "(a {d: [[1]]})",
          "unsupported operation: SER-004 frame builder does not support column d with type List<List<Int64>> yet"},
+        {"FindingsInOrder",
+         "node P { name: String id: Int @unique }\nedge E { w: Float }\n(a: P {id: 1}) (b: P {name: \"x\", id: 1}) "
+         "(c: X)\na -[F]-> b\na -[E]-> b",
+         "schema validation failed with 5 error(s):\n  [ 1] node a:P is missing required field name\n"
+         "  [ 2] node label P violates unique field id=1\n  [ 3] node c uses undefined label X\n"
+         "  [ 4] edge a -[F]-> b uses undefined edge type\n  [ 5] edge a -[E]-> b is missing required field w\n"},
         {"DefaultNotFilled", "node P { k: Int @default(3) }\n(a: P) (b: P {k: 1})", "ok"},
     }),
     [](const auto& info) { return info.param.name; });
@@ -164,6 +170,19 @@ TEST(Assembly, BuildsTables) {
             "_src: string not null\n_dst: string not null\n_type: string not null\n_direction: int8 not null\nw: int64");
   EXPECT_EQ(edges.GetColumnByName("_direction")->ToString(), "[\n  0,\n  1,\n  0,\n  1,\n  3\n]");
   EXPECT_EQ(edges.GetColumnByName("_src")->ToString(), "[\n  \"a\",\n  \"b\",\n  \"a\",\n  \"b\",\n  \"a\"\n]");
+}
+
+TEST(Assembly, LongInheritanceChainsAreBounded) {
+  // Every label resolves through all its parents: 2000 chained labels of one field each cost
+  // 2000 * 2001 (labels and fields), past the bound, and are refused before any resolution.
+  std::string text;
+  for (int i = 0; i < 2000; ++i) text += "node A" + std::to_string(i) + " extends A" + std::to_string(i + 1) + " { f: Int? }\n";
+  text += "node A2000 {}\n(x: A0)";
+  EXPECT_EQ(graph_error(text), "parse error: the declared labels inherit more than 1000000 parent labels and fields in total");
+  // A short chain under many labels stays well inside.
+  std::string wide = "node Root { f: Int? }\n";
+  for (int i = 0; i < 2000; ++i) wide += "node B" + std::to_string(i) + " extends Root {}\n";
+  EXPECT_EQ(graph_error(wide + "(x: B7)"), "ok");
 }
 
 TEST(Assembly, AttachesDeclaredSchema) {
