@@ -12,8 +12,9 @@ and the write side writes the graph (without the date, which `.wn` text cannot w
 quivel's Weftnet.write_wn beside pyarrow.csv.write_csv of the same two tables.
 
 Each measurement runs in a fresh process: wall time of the best of three runs, MB/s of the input
-(or output) bytes, and the growth of the peak resident set. "arrow" is the size of the tables
-quivel produced, the yardstick for the memory aim (within 3x).
+(or output) bytes, and for reading the growth of the peak resident set, set beside the size of
+the tables quivel produced (the yardstick of the memory aim: within 3x). Writing reuses memory
+the read before it freed, so its peak says nothing and is not shown.
 
     python bench/wn_format.py            # 10^5 and 10^6 edges
     python bench/wn_format.py --sizes 10000
@@ -153,12 +154,11 @@ def main():
         print(f"  quivel's tables hold {ours['arrow_mib']:.1f} MiB: peak memory is "
               f"{ours['mib'] / ours['arrow_mib']:.1f}x the tables")
         ours = write["write-wn"]
-        print_header(f"write, {edges} edges: {'tool':>9} {'MB':>8} {'seconds':>8} {'MB/s':>8} {'peak MiB':>9} "
-                     f"{'time vs wn':>10}")
+        print_header(f"write, {edges} edges: {'tool':>9} {'MB':>8} {'seconds':>8} {'MB/s':>8} {'time vs wn':>10}")
         for tool, figures in write.items():
             print(f"{'':>{len(f'write, {edges} edges:')}} {tool[6:]:>9} {figures['bytes'] / 1e6:8.1f} "
                   f"{figures['seconds']:8.3f} {figures['bytes'] / 1e6 / figures['seconds']:8.1f} "
-                  f"{figures['mib']:9.1f} {fmt_ratio(figures['seconds'], ours['seconds']):>10}")
+                  f"{fmt_ratio(figures['seconds'], ours['seconds']):>10}")
     sys.stdout.flush()
 
 

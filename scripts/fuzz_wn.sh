@@ -4,8 +4,8 @@
 # Builds the target and the core and io sources with clang, AddressSanitizer and
 # UndefinedBehaviorSanitizer into build/fuzz (installing Debian's clang 19 when it is missing), then
 # runs on one core from the seeds in tests/fuzz/wn_seeds plus the corpus kept from earlier runs.
-# A crashing input is written to build/fuzz/artifacts/; keep it as a regression case in
-# tests/fuzz/wn_regressions/, which the C++ tests replay.
+# A crashing input is written to build/fuzz/artifacts/; add it as a case to the reader's tests in
+# tests/cpp/io/wn/ and as a seed in tests/fuzz/wn_seeds/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 SECONDS_TO_RUN="${1:-600}"
