@@ -1,0 +1,63 @@
+#include "python/convert/display_args.h"
+
+#include <exception>
+
+#include "python/convert/values.h"
+#include "python/runtime/errors.h"
+#include "python/runtime/guard.h"
+
+namespace quivel::py {
+
+Signature preview_signature(std::string_view name, std::string_view default_n) {
+  return {name, {{"n", default_n}, {"sort_by", "None", true}, {"descending", "False", true}, {"width", "None", true}}};
+}
+
+std::optional<std::uint64_t> width_arg(const Args& args, std::size_t index) {
+  if (args.is_none(index)) return std::nullopt;
+  return args.u64(index);
+}
+
+std::uint64_t count_arg(const Args& args, std::size_t index, std::uint64_t fallback) {
+  return args.get(index) == nullptr ? fallback : args.u64(index);
+}
+
+display::FrameView frame_view_arg(const Args& args, display::DisplayView view, std::uint64_t default_n) {
+  display::FrameView frame_view;
+  frame_view.view = view;
+  frame_view.n = count_arg(args, 0, default_n);
+  frame_view.sort_by = args.optional_str(1);
+  frame_view.descending = args.get(2) != nullptr && args.boolean(2);
+  frame_view.width = width_arg(args, 3);
+  return frame_view;
+}
+
+display::DescribeMode describe_mode_arg(const Args& args, std::size_t index) {
+  const std::string mode = args.get(index) == nullptr ? std::string("all") : args.str(index);
+  const auto parsed = display::parse_describe_mode(mode);
+  if (!parsed) raise(PyExc_ValueError, display::unsupported_describe_mode(mode));
+  return *parsed;
+}
+
+Ref text_of(Result<std::string> text) { return str_of(unwrap(std::move(text))); }
+
+PyObject* frame_repr(std::string_view class_name, Result<std::string> (*render)(PyObject* self), PyObject* self) {
+  return guard([&] {
+    std::string failure;
+    try {
+      Result<std::string> text = render(self);
+      if (text.ok()) return str_of(*text);
+      Ref type_name = Ref::checked(PyType_GetName(reinterpret_cast<PyTypeObject*>(exception_class(text.error()))));
+      failure = utf8_of(type_name.get()) + ": " + text.error().message();
+    } catch (const ErrorSet&) {
+      PyErr_Clear();
+      failure = "error while rendering";
+    } catch (const std::bad_alloc&) {
+      throw;
+    } catch (const std::exception& fault) {
+      failure = std::string("internal fault: ") + fault.what();
+    }
+    return str_of(std::string(class_name) + "(<display error: " + failure + ">)");
+  });
+}
+
+}  // namespace quivel::py

@@ -1,0 +1,41 @@
+#pragma once
+
+// Arguments and results shared by the text methods of NodeFrame, EdgeFrame and Weftnet.
+
+#include <Python.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/base/result.h"
+#include "display/frame_text.h"
+#include "python/runtime/args.h"
+#include "python/runtime/ref.h"
+
+namespace quivel::py {
+
+/// The signature of a table preview: `(n=<default_n>, *, sort_by=None, descending=False, width=None)`.
+Signature preview_signature(std::string_view name, std::string_view default_n);
+
+/// `width` at `index`: absent or None means no limit, else a non-negative int.
+std::optional<std::uint64_t> width_arg(const Args& args, std::size_t index);
+
+/// A count at `index`, or `fallback` when the argument was not given.
+std::uint64_t count_arg(const Args& args, std::size_t index, std::uint64_t fallback);
+
+/// The preview arguments of a table, `(n, *, sort_by, descending, width)`, in signature order.
+display::FrameView frame_view_arg(const Args& args, display::DisplayView view, std::uint64_t default_n);
+
+/// The describe mode at `index` (default "all"); ValueError for a name that is not a mode.
+display::DescribeMode describe_mode_arg(const Args& args, std::size_t index);
+
+/// The text as a str, or the error raised as its Python exception.
+Ref text_of(Result<std::string> text);
+
+/// The `__repr__` slot body of a table: the preview text, or "{class_name}(<display error: {}>)"
+/// with the failure's exception type and message. Never raises (bar memory exhaustion).
+PyObject* frame_repr(std::string_view class_name, Result<std::string> (*render)(PyObject* self), PyObject* self);
+
+}  // namespace quivel::py
