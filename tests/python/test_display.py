@@ -1,0 +1,99 @@
+import pytest
+
+import quivel
+from conftest import raises
+
+ELLIPSIS = "\u2026"
+
+
+@pytest.fixture
+def nodes(node_data):
+    return quivel.NodeFrame.from_dict(node_data)
+
+
+@pytest.fixture
+def edges(edge_data):
+    return quivel.EdgeFrame.from_dict(edge_data)
+
+
+def test_node_frame_head_sorted_descending(nodes):
+    assert nodes.head(2, sort_by="age", descending=True) == (
+        "NodeFrame(rows=3, columns=3, order=SortedDesc)\n"
+        "_id _label age \n"
+        "--- ------ --- \n"
+        "z   []     41  \n"
+        "x   [P]    30  \n"
+        "... 1 rows omitted ...\n"
+    )
+
+
+def test_edge_frame_tail_and_repr(edges):
+    assert edges.tail(1) == (
+        "EdgeFrame(rows=3, columns=5, nodes=3, order=Stable)\n"
+        "_src _dst _type _direction weight \n"
+        "---- ---- ----- ---------- ------ \n"
+        "... 2 rows omitted ...\n"
+        "z    x    knows 2          -      \n"
+    )
+    assert repr(edges) == edges.head(10, width=100)
+
+
+def test_preview_width_and_zero_rows(nodes):
+    text = nodes.head(0, width=10)
+    assert text.splitlines()[1] == f"_id _la{ELLIPSIS} age "
+    assert len(text.splitlines()) == 5  # title, header, rule, one row, omission line
+
+
+def test_long_cells_are_not_limited():
+    frame = quivel.NodeFrame.from_dict({"_id": ["x" * 70000], "_label": [[]]})
+    assert ("x" * 70000 + " []     \n") in frame.head()
+
+
+@pytest.mark.parametrize(
+    "call, exception, message",
+    [
+        (lambda f: f.head(sort_by="missing"), KeyError, "'column not found: missing'"),
+        (lambda f: f.glimpse(sort_by="missing"), KeyError, "'column not found: missing'"),
+        (lambda f: f.describe("Types"), ValueError,
+         "unsupported describe mode: Types; expected one of: all, types, attrs, structure"),
+        (lambda f: f.describe(""), ValueError,
+         "unsupported describe mode: ; expected one of: all, types, attrs, structure"),
+        (lambda f: f.head(-1), OverflowError, None),
+        (lambda f: f.head(width=-1), OverflowError, None),
+        (lambda f: f.head(descending=1), TypeError, None),
+        (lambda f: f.head(1, 2), TypeError, None),
+    ],
+    ids=["head-key", "glimpse-key", "mode-case", "mode-empty", "negative-n", "negative-width", "int-bool",
+         "sort-positional"],
+)
+def test_frame_text_errors(nodes, call, exception, message):
+    error = raises(exception, lambda: call(nodes))
+    if message is not None:
+        assert str(error) == message
+
+
+def test_frame_reports(nodes, edges):
+    assert nodes.info() == (
+        "NodeFrame info\n  rows: 3\n  columns: 3\n  reserved columns: _id, _label\n  labels: P, Q\n"
+        "  user columns: age\n"
+    )
+    assert edges.info().splitlines()[4] == "  edge types: knows, likes"
+    assert nodes.schema().splitlines()[3] == "  age            Int64                    nullable user"
+    assert nodes.glimpse(0) == (
+        "NodeFrame glimpse (rows sampled: 1)\n"
+        "  _id          Utf8               x\n"
+        "  _label       List<Utf8>         [P]\n"
+        "  age          Int64              30\n"
+    )
+    assert edges.describe("structure") == (
+        "Structure\n  rows: 3\n  columns: 5\n  unique node ids: 3\n  edge type count: 2\n"
+    )
+    assert edges.describe() == "\n".join(edges.describe(mode) for mode in ("types", "attrs", "structure"))
+
+
+def test_text_signatures():
+    for cls in (quivel.NodeFrame, quivel.EdgeFrame):
+        assert cls.head.__text_signature__ == "($self, n=5, *, sort_by=None, descending=False, width=None)"
+        assert cls.glimpse.__text_signature__ == "($self, n=3, *, sort_by=None, descending=False, width=None)"
+        assert cls.info.__text_signature__ == "($self)"
+        assert cls.describe.__text_signature__ == '($self, mode="all")'
