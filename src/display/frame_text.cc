@@ -129,6 +129,23 @@ std::vector<std::string> sorted_types(const EdgeFrame& frame) {
   return types;
 }
 
+/// The row positions at the ranks [0, head) and [rows - tail, rows) of the preview order; the
+/// whole order is built only when a sort asks for it.
+Result<std::vector<std::uint64_t>> ranked_rows(const arrow::RecordBatch& batch, const FrameView& view,
+                                               std::uint64_t head, std::uint64_t tail) {
+  const std::uint64_t rows = static_cast<std::uint64_t>(batch.num_rows());
+  std::vector<std::uint64_t> shown;
+  if (!view.sort_by) {
+    for (std::uint64_t rank = 0; rank < head; ++rank) shown.push_back(rank);
+    for (std::uint64_t rank = rows - tail; rank < rows; ++rank) shown.push_back(rank);
+    return shown;
+  }
+  QV_ASSIGN_OR_RETURN(const std::vector<std::uint64_t> order, build_frame_row_order(batch, view.sort_by, view.descending));
+  shown.assign(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(head));
+  shown.insert(shown.end(), order.end() - static_cast<std::ptrdiff_t>(tail), order.end());
+  return shown;
+}
+
 template <class Section>
 std::string describe(DescribeMode mode, Section section) {
   if (mode != DescribeMode::All) return section(mode);
@@ -193,8 +210,7 @@ Result<std::vector<std::uint64_t>> build_frame_row_order(const arrow::RecordBatc
 
 Result<std::string> render_frame_preview(std::string_view title, const arrow::RecordBatch& batch, FrameView view) {
   const std::uint64_t n = std::max<std::uint64_t>(view.n, 1);
-  QV_ASSIGN_OR_RETURN(const std::vector<std::uint64_t> order, build_frame_row_order(batch, view.sort_by, view.descending));
-  const std::uint64_t rows = order.size();
+  const std::uint64_t rows = static_cast<std::uint64_t>(batch.num_rows());
   std::uint64_t head = 0;
   std::uint64_t tail = 0;
   switch (view.view) {
@@ -205,8 +221,7 @@ Result<std::string> render_frame_preview(std::string_view title, const arrow::Re
     case DisplayView::Head: head = std::min(n, rows); break;
     case DisplayView::Tail: tail = std::min(n, rows); break;
   }
-  std::vector<std::uint64_t> shown(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(head));
-  shown.insert(shown.end(), order.end() - static_cast<std::ptrdiff_t>(tail), order.end());
+  QV_ASSIGN_OR_RETURN(const std::vector<std::uint64_t> shown, ranked_rows(batch, view, head, tail));
 
   const int columns = batch.num_columns();
   std::vector<std::uint64_t> widths;
@@ -255,13 +270,14 @@ Result<std::string> render_edge_frame_view(const EdgeFrame& frame, FrameView vie
 }
 
 Result<std::string> render_frame_glimpse(std::string_view title, const arrow::RecordBatch& batch, FrameView view) {
-  QV_ASSIGN_OR_RETURN(const std::vector<std::uint64_t> order, build_frame_row_order(batch, view.sort_by, view.descending));
-  const std::size_t sampled = std::min<std::uint64_t>(std::max<std::uint64_t>(view.n, 1), order.size());
+  const std::uint64_t sampled =
+      std::min<std::uint64_t>(std::max<std::uint64_t>(view.n, 1), static_cast<std::uint64_t>(batch.num_rows()));
+  QV_ASSIGN_OR_RETURN(const std::vector<std::uint64_t> order, ranked_rows(batch, view, sampled, 0));
   std::string out = std::string(title) + " glimpse (rows sampled: " + std::to_string(sampled) + ")\n";
   for (int index = 0; index < batch.num_columns(); ++index) {
     const auto& field = *batch.schema()->field(index);
     std::vector<std::string> values;
-    for (std::size_t rank = 0; rank < sampled; ++rank) {
+    for (std::uint64_t rank = 0; rank < sampled; ++rank) {
       std::string text = render_frame_cell(*batch.column(index), static_cast<std::int64_t>(order[rank]));
       if (view.width) text = ellipsis_right(text, std::max(kMinGlimpseWidth, *view.width / 3));
       values.push_back(std::move(text));

@@ -1,9 +1,11 @@
 #include "display/profile.h"
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
+#include <deque>
 #include <span>
 
-#include <absl/container/flat_hash_map.h>
 #include <absl/container/flat_hash_set.h>
 #include <arrow/array.h>
 #include <arrow/record_batch.h>
@@ -83,6 +85,12 @@ std::vector<std::string_view> isolated_node_ids(const Weftnet& graph) {
   return ids;
 }
 
+std::uint64_t isolated_node_count(const Weftnet& graph) {
+  // Every endpoint of a graph's edges is one of its nodes, so the nodes with edges are exactly
+  // the edge table's numbered ids.
+  return graph.node_count() - graph.edges().node_count();
+}
+
 std::set<std::string, std::less<>> collect_node_labels(const Weftnet& graph) {
   return collect_node_labels(*graph.nodes().batch());
 }
@@ -107,34 +115,64 @@ std::set<std::string, std::less<>> collect_node_labels(const arrow::RecordBatch&
   return labels;
 }
 
-GraphSummary graph_summary(const Weftnet& graph) {
+namespace {
+
+GraphSummary summary_with_labels(const Weftnet& graph, std::uint64_t node_labels) {
   GraphSummary summary;
   summary.direction = direction_label(graph.edges());
   summary.nodes = graph.node_count();
   summary.edges = graph.edge_count();
-  summary.isolated = isolated_node_ids(graph).size();
+  summary.isolated = isolated_node_count(graph);
   summary.rows = summary.edges + summary.isolated;
-  summary.node_labels = collect_node_labels(graph).size();
+  summary.node_labels = node_labels;
   summary.edge_types = graph.edges().edge_types().size();
   return summary;
 }
 
-GraphInfo graph_info(const Weftnet& graph) {
-  GraphInfo info;
-  info.summary = graph_summary(graph);
-  const EdgeFrame& edges = graph.edges();
-  // Endpoints are compared through the local numbering, which is one number per id text; the
-  // type index hands each type's rows, so a triple is (type, src, dst) within one type.
-  const EdgeFrame::EndpointLocals& locals = edges.endpoint_locals();
-  for (std::uint32_t row = 0; row < edges.num_rows(); ++row) info.self_loops += locals.src[row] == locals.dst[row];
-  for (std::string_view type : edges.edge_types()) {
-    absl::flat_hash_map<std::uint64_t, std::uint32_t> count_of_pair;
-    for (std::uint32_t row : edges.rows_of_type(type)) {
-      const std::uint64_t pair = (std::uint64_t{locals.src[row]} << 32) | locals.dst[row];
-      if (++count_of_pair[pair] == 2) ++info.multi_edge_keys;
+/// Parallel edges sit side by side in the outgoing index (neighbours ascending), so the keys that
+/// repeat are found run by run without hashing: a run of one edge, the common case, costs a
+/// comparison.
+std::uint64_t count_multi_edge_keys(const EdgeFrame& edges) {
+  std::uint64_t keys = 0;
+  std::vector<std::string_view> types;
+  for (std::uint32_t node = 0; node < edges.node_count(); ++node) {
+    const auto neighbors = edges.out_neighbors(node);
+    const auto rows = edges.out_edge_ids(node);
+    for (std::size_t start = 0; start < neighbors.size();) {
+      std::size_t end = start + 1;
+      while (end < neighbors.size() && neighbors[end] == neighbors[start]) ++end;
+      if (end - start > 1) {
+        types.clear();
+        for (std::size_t edge = start; edge < end; ++edge) types.push_back(edges.edge_type_at(rows[edge]));
+        std::sort(types.begin(), types.end());
+        for (std::size_t at = 0; at < types.size();) {
+          std::size_t same = at + 1;
+          while (same < types.size() && types[same] == types[at]) ++same;
+          keys += same - at > 1;
+          at = same;
+        }
+      }
+      start = end;
     }
   }
+  return keys;
+}
+
+}  // namespace
+
+GraphSummary graph_summary(const Weftnet& graph) {
+  return summary_with_labels(graph, collect_node_labels(graph).size());
+}
+
+GraphInfo graph_info(const Weftnet& graph) {
+  GraphInfo info;
   const auto labels = collect_node_labels(graph);
+  info.summary = summary_with_labels(graph, labels.size());
+  const EdgeFrame& edges = graph.edges();
+  // Endpoints are compared through the local numbering, one number per id text.
+  const EdgeFrame::EndpointLocals& locals = edges.endpoint_locals();
+  for (std::uint32_t row = 0; row < edges.num_rows(); ++row) info.self_loops += locals.src[row] == locals.dst[row];
+  info.multi_edge_keys = count_multi_edge_keys(edges);
   info.node_labels.assign(labels.begin(), labels.end());
   info.edge_types = sorted_edge_types(edges);
   info.node_attrs = user_column_names(*graph.nodes().schema(), kReservedNodeColumns);
@@ -154,23 +192,86 @@ SchemaSummary schema_summary(const Weftnet& graph) {
   return summary;
 }
 
+namespace {
+
+std::string stat_text(const arrow::Array& column, std::int64_t row, LineFeeds line_feeds) {
+  std::string text = value_text(column, row);
+  return line_feeds == LineFeeds::Escape ? escape_line_feeds(std::move(text)) : text;
+}
+
+/// Counts the distinct texts of the non-null values and takes the first three as samples, keyed
+/// by `key_of(row)`, which must be equal for two rows exactly when their texts are. A key new to
+/// the set is a text not yet among the samples, so only samples are ever rendered on the fast
+/// paths.
+template <class Key, class KeyOf>
+void count_distinct(AttributeStats& stats, const arrow::Array& column, LineFeeds line_feeds, KeyOf key_of) {
+  absl::flat_hash_set<Key> seen;
+  for (std::int64_t row = 0; row < column.length(); ++row) {
+    if (column.IsNull(row)) continue;
+    if (seen.insert(key_of(row)).second && stats.samples.size() < 3) {
+      stats.samples.push_back(stat_text(column, row, line_feeds));
+    }
+  }
+  stats.distinct = seen.size();
+}
+
+template <class ArrayType>
+void count_integers(AttributeStats& stats, const arrow::Array& column, LineFeeds line_feeds) {
+  const auto& typed = static_cast<const ArrayType&>(column);
+  using Value = decltype(typed.Value(0));
+  count_distinct<Value>(stats, column, line_feeds, [&](std::int64_t row) { return typed.Value(row); });
+}
+
+// Shortest round-trip texts are one per value, except that every NaN reads "NaN".
+template <class ArrayType, class Bits>
+void count_floats(AttributeStats& stats, const arrow::Array& column, LineFeeds line_feeds) {
+  const auto& typed = static_cast<const ArrayType&>(column);
+  count_distinct<Bits>(stats, column, line_feeds, [&](std::int64_t row) {
+    const auto value = typed.Value(row);
+    return std::isnan(value) ? Bits{0x7ff} : std::bit_cast<Bits>(value);
+  });
+}
+
+// Keys are the texts themselves: views into the column, or, for a value whose line feeds are
+// escaped, into owned copies.
+template <class ArrayType>
+void count_strings(AttributeStats& stats, const arrow::Array& column, LineFeeds line_feeds) {
+  const auto& typed = static_cast<const ArrayType&>(column);
+  std::deque<std::string> escaped;
+  count_distinct<std::string_view>(stats, column, line_feeds, [&](std::int64_t row) {
+    const std::string_view value = typed.GetView(row);
+    if (line_feeds == LineFeeds::Keep || value.find('\n') == std::string_view::npos) return value;
+    return std::string_view(escaped.emplace_back(escape_line_feeds(std::string(value))));
+  });
+}
+
+}  // namespace
+
 AttributeStats column_stats(std::string name, const arrow::Array& column, LineFeeds line_feeds) {
   AttributeStats stats;
   stats.name = std::move(name);
   stats.dtype = type_name(*column.type());
   stats.nulls = static_cast<std::uint64_t>(column.null_count());
   stats.non_null = static_cast<std::uint64_t>(column.length()) - stats.nulls;
-  absl::flat_hash_set<std::string> distinct;
-  for (std::int64_t row = 0; row < column.length(); ++row) {
-    if (column.IsNull(row)) continue;
-    std::string text = value_text(column, row);
-    if (line_feeds == LineFeeds::Escape) text = escape_line_feeds(std::move(text));
-    if (stats.samples.size() < 3 && std::find(stats.samples.begin(), stats.samples.end(), text) == stats.samples.end()) {
-      stats.samples.push_back(text);
-    }
-    distinct.insert(std::move(text));
+  using arrow::Type;
+  switch (column.type_id()) {
+    case Type::BOOL: count_integers<arrow::BooleanArray>(stats, column, line_feeds); break;
+    case Type::INT8: count_integers<arrow::Int8Array>(stats, column, line_feeds); break;
+    case Type::INT16: count_integers<arrow::Int16Array>(stats, column, line_feeds); break;
+    case Type::INT32: count_integers<arrow::Int32Array>(stats, column, line_feeds); break;
+    case Type::INT64: count_integers<arrow::Int64Array>(stats, column, line_feeds); break;
+    case Type::UINT8: count_integers<arrow::UInt8Array>(stats, column, line_feeds); break;
+    case Type::UINT16: count_integers<arrow::UInt16Array>(stats, column, line_feeds); break;
+    case Type::UINT32: count_integers<arrow::UInt32Array>(stats, column, line_feeds); break;
+    case Type::UINT64: count_integers<arrow::UInt64Array>(stats, column, line_feeds); break;
+    case Type::FLOAT: count_floats<arrow::FloatArray, std::uint32_t>(stats, column, line_feeds); break;
+    case Type::DOUBLE: count_floats<arrow::DoubleArray, std::uint64_t>(stats, column, line_feeds); break;
+    case Type::STRING: count_strings<arrow::StringArray>(stats, column, line_feeds); break;
+    case Type::LARGE_STRING: count_strings<arrow::LargeStringArray>(stats, column, line_feeds); break;
+    default:
+      count_distinct<std::string>(stats, column, line_feeds,
+                                  [&](std::int64_t row) { return stat_text(column, row, line_feeds); });
   }
-  stats.distinct = distinct.size();
   return stats;
 }
 

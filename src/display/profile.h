@@ -32,6 +32,9 @@ SchemaSummary schema_summary(const Weftnet& graph);
 /// The ids of nodes that are no edge's endpoint, in node-table order. One lookup per node.
 std::vector<std::string_view> isolated_node_ids(const Weftnet& graph);
 
+/// The number of isolated nodes, without a scan: the nodes less the edge table's endpoint ids.
+std::uint64_t isolated_node_count(const Weftnet& graph);
+
 /// Every distinct non-null label of a node batch's `_label` column, bytewise ascending; empty
 /// when the column is missing or not a list of Utf8.
 std::set<std::string, std::less<>> collect_node_labels(const arrow::RecordBatch& nodes);

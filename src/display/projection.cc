@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <numeric>
 
+#include <absl/container/flat_hash_map.h>
 #include <arrow/array.h>
 #include <arrow/record_batch.h>
 #include <arrow/type.h>
@@ -59,7 +60,7 @@ class RowProjector {
   RowProjector(const Weftnet& graph, std::span<const std::string> promoted)
       : graph_(graph),
         promoted_(promoted),
-        isolated_(isolated_node_ids(graph)),
+        isolated_count_(isolated_node_count(graph)),
         labels_(label_lists(graph)),
         src_(edge_string_column(graph.edges(), "_src").expect("edge tables hold _src")),
         dst_(edge_string_column(graph.edges(), "_dst").expect("edge tables hold _dst")),
@@ -71,7 +72,38 @@ class RowProjector {
     }
   }
 
-  std::uint64_t row_count() const { return graph_.edge_count() + isolated_.size(); }
+  std::uint64_t row_count() const { return graph_.edge_count() + isolated_count_; }
+
+  /// Finds the ids of the isolated-node rows among `positions` (any order), so that `row` and
+  /// `cell` can read them: one scan of the node table, from whichever end reaches them sooner,
+  /// stopping at the last one needed.
+  void resolve_isolated(std::span<const std::uint64_t> positions) {
+    std::vector<std::uint64_t> needed;
+    for (std::uint64_t position : positions) {
+      if (is_node(position)) needed.push_back(position - graph_.edge_count());
+    }
+    if (needed.empty()) return;
+    const auto [first, last] = std::minmax_element(needed.begin(), needed.end());
+    const bool from_back = isolated_count_ - *first < *last + 1;
+    const std::uint64_t stop = from_back ? *first : *last;
+    const std::uint32_t nodes = graph_.node_count();
+    std::uint64_t k = from_back ? isolated_count_ : 0;
+    for (std::uint32_t step = 0; step < nodes; ++step) {
+      const std::uint32_t row = from_back ? nodes - 1 - step : step;
+      const std::string_view id = graph_.row_to_id(row);
+      if (graph_.id_to_local(id)) continue;
+      if (from_back) --k;
+      if (std::find(needed.begin(), needed.end(), k) != needed.end()) isolated_.emplace(k, id);
+      if (k == stop) return;
+      if (!from_back) ++k;
+    }
+  }
+
+  /// Reads every isolated id, for a caller that needs all rows.
+  void resolve_all_isolated() {
+    const std::vector<std::string_view> ids = isolated_node_ids(graph_);
+    for (std::uint64_t k = 0; k < ids.size(); ++k) isolated_.emplace(k, ids[k]);
+  }
   bool is_node(std::uint64_t position) const { return position >= graph_.edge_count(); }
 
   DisplayRow row(std::uint64_t position) const {
@@ -93,7 +125,11 @@ class RowProjector {
   }
 
  private:
-  std::string_view node_id(std::uint64_t position) const { return isolated_[position - graph_.edge_count()]; }
+  std::string_view node_id(std::uint64_t position) const {
+    const auto found = isolated_.find(position - graph_.edge_count());
+    QV_CHECK(found != isolated_.end(), "isolated node row read before it was resolved");
+    return found->second;
+  }
   std::string_view src(std::uint64_t row) const { return src_->GetView(static_cast<std::int64_t>(row)); }
   std::string_view dst(std::uint64_t row) const { return dst_->GetView(static_cast<std::int64_t>(row)); }
 
@@ -167,7 +203,8 @@ class RowProjector {
 
   const Weftnet& graph_;
   std::span<const std::string> promoted_;
-  std::vector<std::string_view> isolated_;
+  std::uint64_t isolated_count_;
+  absl::flat_hash_map<std::uint64_t, std::string_view> isolated_;
   const arrow::ListArray* labels_;
   std::shared_ptr<arrow::StringArray> src_, dst_;
   std::vector<NamedColumn> edge_user_, node_user_;
@@ -181,11 +218,12 @@ bool is_display_column(std::string_view name, std::span<const std::string> promo
 
 /// The projection positions in display order: sorted by the bytes of their `sort_by` cell, ties
 /// by position; nothing when the order is the projection's own.
-std::optional<std::vector<std::uint64_t>> sorted_positions(const RowProjector& projector, const DisplayOptions& options,
+std::optional<std::vector<std::uint64_t>> sorted_positions(RowProjector& projector, const DisplayOptions& options,
                                                           std::span<const std::string> promoted) {
   const std::uint64_t rows = projector.row_count();
   // A name that is no display column gives every row the empty key: the order stays.
   if (!options.sort_by || rows < 2 || !is_display_column(*options.sort_by, promoted)) return std::nullopt;
+  projector.resolve_all_isolated();
   std::vector<std::string> keys(rows);
   for (std::uint64_t position = 0; position < rows; ++position) keys[position] = projector.cell(position, *options.sort_by);
   std::vector<std::uint64_t> order(rows);
@@ -233,7 +271,8 @@ std::optional<std::string> node_type(const Weftnet& graph, std::string_view id) 
 }
 
 Result<std::vector<DisplayRow>> project_rows(const Weftnet& graph, std::span<const std::string> promoted) {
-  const RowProjector projector(graph, promoted);
+  RowProjector projector(graph, promoted);
+  projector.resolve_all_isolated();
   std::vector<DisplayRow> rows;
   rows.reserve(projector.row_count());
   for (std::uint64_t position = 0; position < projector.row_count(); ++position) rows.push_back(projector.row(position));
@@ -244,7 +283,7 @@ Result<DisplaySlice> display_slice(const Weftnet& graph, DisplayOptions options)
   DisplaySlice slice;
   slice.summary = graph_summary(graph);
   const std::vector<std::string> promoted = promoted_attrs(graph, options);
-  const RowProjector projector(graph, promoted);
+  RowProjector projector(graph, promoted);
   const std::optional<std::vector<std::uint64_t>> order = sorted_positions(projector, options, promoted);
   const auto position_at = [&](std::uint64_t index) { return order ? (*order)[index] : index; };
 
@@ -260,8 +299,13 @@ Result<DisplaySlice> display_slice(const Weftnet& graph, DisplayOptions options)
     case DisplayView::Head: head = std::min(n, rows); break;
     case DisplayView::Tail: tail = std::min(n, rows); break;
   }
-  for (std::uint64_t index = 0; index < head; ++index) slice.head.push_back(projector.row(position_at(index)));
-  for (std::uint64_t index = rows - tail; index < rows; ++index) slice.tail.push_back(projector.row(position_at(index)));
+  std::vector<std::uint64_t> shown;
+  for (std::uint64_t index = 0; index < head; ++index) shown.push_back(position_at(index));
+  for (std::uint64_t index = rows - tail; index < rows; ++index) shown.push_back(position_at(index));
+  projector.resolve_isolated(shown);
+  for (std::uint64_t index = 0; index < shown.size(); ++index) {
+    (index < head ? slice.head : slice.tail).push_back(projector.row(shown[index]));
+  }
   slice.omitted = rows - head - tail;
 
   slice.columns = layout_rows(options.width, column_specs(promoted), slice.head, slice.tail);

@@ -97,3 +97,76 @@ def test_text_signatures():
         assert cls.glimpse.__text_signature__ == "($self, n=3, *, sort_by=None, descending=False, width=None)"
         assert cls.info.__text_signature__ == "($self)"
         assert cls.describe.__text_signature__ == '($self, mode="all")'
+
+
+def test_graph_repr_and_previews(graph):
+    assert repr(graph) == (
+        "Weftnet(rows=3, nodes=3, edges=3, isolated=0, order=StableDerived)\n"
+        "#  kind src rel   dst src_type dst_type attrs              \n"
+        "-- ---- --- ----- --- -------- -------- ------------------ \n"
+        "0  EDGE x   knows y   P        P+1      weight=1.0, age=30 \n"
+        "1  EDGE x   likes y   P        P+1      weight=2.5, age=30 \n"
+        "2  EDGE z   knows x   -        P        age=41             \n"
+    )
+    assert graph.tail(1, sort_by="rel", attrs=["age"]) == (
+        "Weftnet(rows=3, nodes=3, edges=3, isolated=0, order=Sorted)\n"
+        "#  kind src rel   dst src_type dst_type age    attrs        \n"
+        "-- ---- --- ----- --- -------- -------- ------ ------------ \n"
+        "... 2 rows omitted ...\n"
+        "1  EDGE x   likes y   P        P+1      30     weight=2.5   \n"
+    )
+    assert graph.head(0).count("\n") == 5
+
+
+def test_graph_reports(graph):
+    assert graph.info() == (
+        "Graph info\n  nodes: 3\n  edges: 3\n  isolated nodes: 0\n  directedness: directed\n  self loops: 0\n"
+        "  multi-edge keys: 0\n  schema: observed\n\n"
+        "Node labels: P, Q\nEdge types: knows, likes\nNode attrs: age\nEdge attrs: weight\n"
+    )
+    assert graph.schema().startswith("Schema (observed)\nNode labels: P, Q\nEdge types: knows, likes\n\nNode fields\n")
+    assert graph.glimpse(1).splitlines()[8] == "  weight       Float64            1.0"
+    assert graph.describe("structure") == (
+        "Structure\n  density: 0.5000\n  average out-degree: 1.00\n  average in-degree: 1.00\n"
+        "  median degree: 2.00\n  max degree: 3\n  connected components: 1\n  largest component share: 100.00%\n"
+    )
+    assert graph.describe() == "\n".join(graph.describe(mode) for mode in ("types", "attrs", "structure"))
+
+
+def test_graph_two_decimals_round_like_python():
+    graph = quivel.graph(
+        nodes={"_id": list("abcdefgh"), "_label": [[]] * 8},
+        edges={"_src": ["a"], "_dst": ["b"], "_type": ["t"], "_direction": [0]},
+    )
+    assert f"  average out-degree: {format(1 / 8, '.2f')}\n" in graph.describe("structure")
+    assert format(1 / 8, ".2f") == "0.12"
+
+
+@pytest.mark.parametrize(
+    "call, exception, message",
+    [
+        (lambda g: g.describe("All"), ValueError,
+         "unsupported describe mode: All; expected one of: all, types, attrs, structure"),
+        (lambda g: g.describe("attr"), ValueError,
+         "unsupported describe mode: attr; expected one of: all, types, attrs, structure"),
+        (lambda g: g.head(attrs="age"), TypeError, None),
+        (lambda g: g.head(expand_attrs=1), TypeError, None),
+        (lambda g: g.glimpse(width=-1), OverflowError, None),
+    ],
+    ids=["mode-case", "mode-prefix", "attrs-str", "int-bool", "negative-width"],
+)
+def test_graph_text_errors(graph, call, exception, message):
+    error = raises(exception, lambda: call(graph))
+    if message is not None:
+        assert str(error) == message
+
+
+def test_graph_text_signatures():
+    assert quivel.Weftnet.head.__text_signature__ == (
+        "($self, n=5, *, sort_by=None, expand_attrs=False, attrs=None, width=None)"
+    )
+    assert quivel.Weftnet.glimpse.__text_signature__ == (
+        "($self, n=3, *, sort_by=None, expand_attrs=True, attrs=None, width=None)"
+    )
+    assert quivel.Weftnet.info.__text_signature__ == "($self)"
+    assert quivel.Weftnet.schema.__text_signature__ == "($self)"

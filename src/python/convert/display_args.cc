@@ -12,6 +12,27 @@ Signature preview_signature(std::string_view name, std::string_view default_n) {
   return {name, {{"n", default_n}, {"sort_by", "None", true}, {"descending", "False", true}, {"width", "None", true}}};
 }
 
+Signature graph_preview_signature(std::string_view name, std::string_view default_n, std::string_view default_expand) {
+  return {name,
+          {{"n", default_n},
+           {"sort_by", "None", true},
+           {"expand_attrs", default_expand, true},
+           {"attrs", "None", true},
+           {"width", "None", true}}};
+}
+
+display::DisplayOptions display_options_arg(const Args& args, display::DisplayView view, std::uint64_t default_n,
+                                            bool default_expand) {
+  display::DisplayOptions options;
+  options.view = view;
+  options.n = count_arg(args, 0, default_n);
+  options.sort_by = args.optional_str(1);
+  options.expand_attrs = args.get(2) == nullptr ? default_expand : args.boolean(2);
+  if (!args.is_none(3)) options.attrs = args.str_list(3);
+  options.width = width_arg(args, 4);
+  return options;
+}
+
 std::optional<std::uint64_t> width_arg(const Args& args, std::size_t index) {
   if (args.is_none(index)) return std::nullopt;
   return args.u64(index);

@@ -11,6 +11,7 @@
 
 #include "core/base/result.h"
 #include "display/frame_text.h"
+#include "display/model.h"
 #include "python/runtime/args.h"
 #include "python/runtime/ref.h"
 
@@ -18,6 +19,15 @@ namespace quivel::py {
 
 /// The signature of a table preview: `(n=<default_n>, *, sort_by=None, descending=False, width=None)`.
 Signature preview_signature(std::string_view name, std::string_view default_n);
+
+/// The signature of a graph preview:
+/// `(n=<default_n>, *, sort_by=None, expand_attrs=<default_expand>, attrs=None, width=None)`.
+Signature graph_preview_signature(std::string_view name, std::string_view default_n, std::string_view default_expand);
+
+/// The display request of a graph preview from the arguments of `graph_preview_signature`:
+/// absent attrs are an empty list (a single str is refused), absent width no width.
+display::DisplayOptions display_options_arg(const Args& args, display::DisplayView view, std::uint64_t default_n,
+                                            bool default_expand);
 
 /// `width` at `index`: absent or None means no limit, else a non-negative int.
 std::optional<std::uint64_t> width_arg(const Args& args, std::size_t index);

@@ -110,3 +110,36 @@ TEST(AttrStats, OnlyReservedColumnsGiveEmptyLists) {
 
 }  // namespace
 }  // namespace quivel::display
+
+namespace quivel::display {
+namespace {
+
+TEST(AttrStats, DistinctTextsOfFloatsAndEscapedStrings) {
+  EXPECT_EQ(column_stats("edge.f", *testing::json(arrow::float64(), "[NaN, 0.0, -0.0, 1, NaN, 1]"), LineFeeds::Keep),
+            (AttributeStats{"edge.f", "Float64", {"NaN", "0.0", "-0.0"}, 6, 0, 4}));
+  // Escaped, a line feed and a written backslash-n read the same.
+  const auto texts = testing::json(arrow::utf8(), R"(["a\nb", "a\\nb", "c"])");
+  EXPECT_EQ(column_stats("node.s", *texts, LineFeeds::Escape),
+            (AttributeStats{"node.s", "Utf8", {"a\\nb", "c"}, 3, 0, 2}));
+  EXPECT_EQ(column_stats("node.s", *texts, LineFeeds::Keep),
+            (AttributeStats{"node.s", "Utf8", {"a\nb", "a\\nb", "c"}, 3, 0, 3}));
+  EXPECT_EQ(column_stats("node.d", *testing::json(arrow::date32(), "[1, 1, null, 2]"), LineFeeds::Keep),
+            (AttributeStats{"node.d", "Date32", {"1970-01-02", "1970-01-03"}, 3, 1, 2}));
+}
+
+}  // namespace
+}  // namespace quivel::display
+
+namespace quivel::display {
+namespace {
+
+TEST(GraphInfo, MultiEdgeKeysCountEachRepeatedTripleOnce) {
+  const Weftnet graph =
+      testing::plain_graph({"a", "b"}, {{"a", "b"}, {"b", "a"}, {"a", "b"}, {"a", "a"}, {"b", "a"}, {"a", "b"}});
+  const GraphInfo info = graph_info(graph);
+  EXPECT_EQ(info.multi_edge_keys, 2u);
+  EXPECT_EQ(info.self_loops, 1u);
+}
+
+}  // namespace
+}  // namespace quivel::display

@@ -137,8 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(DisplaySlice, SortsByteWiseWithPositionTies) {
   // "#" sorts as text: 10 before 2; equal keys keep position order.
   std::vector<std::string> ids;
-  std::vector<std::pair<std::string, std::string>> pairs;
-  for (int row = 0; row < 11; ++row) ids.push_back("n" + std::to_string(row));
+  for (int row = 0; row < 11; ++row) ids.push_back(std::string("n").append(std::to_string(row)));
   const Weftnet graph = plain_graph(ids, {});
   DisplaySlice slice = display_slice(graph, options_of(DisplayView::Head, 4, "#")).expect("slices");
   EXPECT_EQ(positions(slice.head), (std::vector<std::uint64_t>{0, 1, 10, 2}));
@@ -187,6 +186,29 @@ TEST(DisplayGlimpse, ColumnsOnTheirSide) {
   const GlimpseSummary empty = display_glimpse(plain_graph({}, {}), options).expect("glimpses");
   EXPECT_EQ(empty.rows, 0u);
   EXPECT_TRUE(empty.columns[0].values.empty());
+}
+
+}  // namespace
+}  // namespace quivel::display
+
+namespace quivel::display {
+namespace {
+
+// The slice reads only the isolated nodes it shows; whatever rows it picks, they must be the
+// projection's own.
+TEST(DisplaySlice, ShownRowsMatchTheFullProjection) {
+  const Weftnet graph = plain_graph({"i0", "a", "i1", "b", "i2", "c", "i3"}, {{"a", "b"}, {"b", "c"}});
+  const auto all = project_rows(graph, {}).expect("projects");
+  ASSERT_EQ(all.size(), 6u);
+  for (DisplayView view : {DisplayView::HeadTail, DisplayView::Head, DisplayView::Tail}) {
+    for (std::uint64_t n = 0; n <= all.size() + 1; ++n) {
+      const DisplaySlice slice = display_slice(graph, options_of(view, n)).expect("slices");
+      for (const auto* rows : {&slice.head, &slice.tail}) {
+        for (const DisplayRow& row : *rows) EXPECT_EQ(row.cells.at("src"), all[row.position].cells.at("src"));
+      }
+    }
+  }
+  EXPECT_EQ(column_of(all, "src"), (std::vector<std::string>{"a", "b", "i0", "i1", "i2", "i3"}));
 }
 
 }  // namespace
