@@ -22,14 +22,15 @@ namespace {
 
 std::string direction_label(const EdgeFrame& edges) {
   const auto column = edges.column("_direction");
-  if (!column) return "unknown";
+  if (!column || column->type_id() != arrow::Type::INT8) return "unknown";
   if (edges.num_rows() == 0) return "empty";
-  bool directed = false;
-  bool undirected = false;
+  // A count rather than flags with an early exit: the loop has no branch and vectorises.
   const auto& codes = static_cast<const arrow::Int8Array&>(*column);
-  for (std::int64_t row = 0; row < codes.length(); ++row) {
-    (codes.Value(row) == 3 ? undirected : directed) = true;
-  }
+  const std::int8_t* values = codes.raw_values();
+  std::uint64_t undirected_count = 0;
+  for (std::int64_t row = 0; row < codes.length(); ++row) undirected_count += values[row] == 3;
+  const bool undirected = undirected_count > 0;
+  const bool directed = undirected_count < static_cast<std::uint64_t>(codes.length());
   if (directed && undirected) return "mixed";
   return directed ? "directed" : "undirected";
 }
@@ -104,11 +105,17 @@ std::set<std::string, std::less<>> collect_node_labels(const arrow::RecordBatch&
   const auto& items = static_cast<const arrow::StringArray&>(*lists.values());
   // The distinct labels are few: a hash set in front keeps the ordered set small work.
   absl::flat_hash_set<std::string_view> seen;
+  std::string_view previous;
+  bool any = false;
   for (std::int64_t row = 0; row < lists.length(); ++row) {
     if (lists.IsNull(row)) continue;
     for (std::int64_t item = lists.value_offset(row); item < lists.value_offset(row + 1); ++item) {
       if (items.IsNull(item)) continue;
       const std::string_view label = items.GetView(item);
+      // Neighbouring rows mostly repeat a label: a comparison spares the hash.
+      if (any && label == previous) continue;
+      previous = label;
+      any = true;
       if (seen.insert(label).second) labels.emplace(label);
     }
   }

@@ -143,3 +143,18 @@ TEST(GraphInfo, MultiEdgeKeysCountEachRepeatedTripleOnce) {
 
 }  // namespace
 }  // namespace quivel::display
+
+namespace quivel::display {
+namespace {
+
+TEST(GraphProfile, LabelsOnceEachEmptyOneIncluded) {
+  const NodeFrame nodes = NodeFrame::from_record_batch(
+                              testing::batch({{"_id", testing::texts(R"(["a", "b", "c"])")},
+                                              {"_label", testing::labels(R"([["", "b"], ["b", ""], ["a"]])")}}))
+                              .expect("valid nodes");
+  const Weftnet graph = Weftnet::make(nodes, testing::edges({})).expect("valid graph");
+  EXPECT_EQ(collect_node_labels(graph), (std::set<std::string, std::less<>>{"", "a", "b"}));
+}
+
+}  // namespace
+}  // namespace quivel::display
