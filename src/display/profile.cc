@@ -103,20 +103,27 @@ std::set<std::string, std::less<>> collect_node_labels(const arrow::RecordBatch&
   const auto& lists = static_cast<const arrow::ListArray&>(*column);
   if (lists.values()->type_id() != arrow::Type::STRING) return labels;
   const auto& items = static_cast<const arrow::StringArray&>(*lists.values());
-  // The distinct labels are few: a hash set in front keeps the ordered set small work.
+  // The distinct labels are few: a hash set in front keeps the ordered set small work, and a
+  // label equal to the one before it (the common case) costs one comparison.
   absl::flat_hash_set<std::string_view> seen;
   std::string_view previous;
   bool any = false;
+  const auto add = [&](std::string_view label) {
+    if (any && label == previous) return;
+    previous = label;
+    any = true;
+    if (seen.insert(label).second) labels.emplace(label);
+  };
+  if (lists.null_count() == 0 && items.null_count() == 0) {
+    // Node tables have neither null lists nor null labels: the rows' labels are one run of items.
+    const std::int64_t end = lists.length() == 0 ? 0 : lists.value_offset(lists.length());
+    for (std::int64_t item = lists.length() == 0 ? 0 : lists.value_offset(0); item < end; ++item) add(items.GetView(item));
+    return labels;
+  }
   for (std::int64_t row = 0; row < lists.length(); ++row) {
     if (lists.IsNull(row)) continue;
     for (std::int64_t item = lists.value_offset(row); item < lists.value_offset(row + 1); ++item) {
-      if (items.IsNull(item)) continue;
-      const std::string_view label = items.GetView(item);
-      // Neighbouring rows mostly repeat a label: a comparison spares the hash.
-      if (any && label == previous) continue;
-      previous = label;
-      any = true;
-      if (seen.insert(label).second) labels.emplace(label);
+      if (!items.IsNull(item)) add(items.GetView(item));
     }
   }
   return labels;
