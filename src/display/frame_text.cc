@@ -146,10 +146,26 @@ Result<std::vector<std::uint64_t>> ranked_rows(const arrow::RecordBatch& batch, 
   return shown;
 }
 
-template <class Section>
-std::string describe(DescribeMode mode, Section section) {
-  if (mode != DescribeMode::All) return section(mode);
-  return section(DescribeMode::Types) + "\n" + section(DescribeMode::Attrs) + "\n" + section(DescribeMode::Structure);
+/// What a describe report says of one kind of table besides its fields and attributes.
+struct FrameDescription {
+  std::string_view scope;
+  std::span<const std::string_view> reserved;
+  std::string types_lines;      // under "Types", before the fields
+  std::string structure_lines;  // under "Structure", after rows and columns
+};
+
+std::string describe_frame(const arrow::RecordBatch& batch, DescribeMode mode, const FrameDescription& description) {
+  switch (mode) {
+    case DescribeMode::Types: return frame_types(batch, description.types_lines);
+    case DescribeMode::Attrs: return render_frame_attr_describe(description.scope, batch, description.reserved);
+    case DescribeMode::Structure:
+      return "Structure\n  rows: " + std::to_string(batch.num_rows()) +
+             "\n  columns: " + std::to_string(batch.num_columns()) + "\n" + description.structure_lines;
+    case DescribeMode::All: break;
+  }
+  return describe_frame(batch, DescribeMode::Types, description) + "\n" +
+         describe_frame(batch, DescribeMode::Attrs, description) + "\n" +
+         describe_frame(batch, DescribeMode::Structure, description);
 }
 
 }  // namespace
@@ -211,16 +227,7 @@ Result<std::vector<std::uint64_t>> build_frame_row_order(const arrow::RecordBatc
 Result<std::string> render_frame_preview(std::string_view title, const arrow::RecordBatch& batch, FrameView view) {
   const std::uint64_t n = std::max<std::uint64_t>(view.n, 1);
   const std::uint64_t rows = static_cast<std::uint64_t>(batch.num_rows());
-  std::uint64_t head = 0;
-  std::uint64_t tail = 0;
-  switch (view.view) {
-    case DisplayView::HeadTail:
-      head = rows <= n ? rows : n / 2;
-      tail = rows <= n ? 0 : n - n / 2;
-      break;
-    case DisplayView::Head: head = std::min(n, rows); break;
-    case DisplayView::Tail: tail = std::min(n, rows); break;
-  }
+  const auto [head, tail] = shown_counts(view.view, n, rows);
   QV_ASSIGN_OR_RETURN(const std::vector<std::uint64_t> shown, ranked_rows(batch, view, head, tail));
 
   const int columns = batch.num_columns();
@@ -354,32 +361,17 @@ std::string render_frame_attr_describe(std::string_view scope, const arrow::Reco
 }
 
 std::string describe_node_frame(const NodeFrame& frame, DescribeMode mode) {
-  const arrow::RecordBatch& batch = *frame.batch();
-  return describe(mode, [&](DescribeMode section) -> std::string {
-    switch (section) {
-      case DescribeMode::Types: return frame_types(batch, "  labels: " + name_list(collect_node_labels(batch)) + "\n");
-      case DescribeMode::Attrs: return render_frame_attr_describe("node", batch, kReservedNodeColumns);
-      default:
-        return "Structure\n  rows: " + std::to_string(batch.num_rows()) +
-               "\n  columns: " + std::to_string(batch.num_columns()) +
-               "\n  distinct labels: " + std::to_string(collect_node_labels(batch).size()) + "\n";
-    }
-  });
+  const auto labels = collect_node_labels(*frame.batch());
+  return describe_frame(*frame.batch(), mode,
+                        {"node", kReservedNodeColumns, "  labels: " + name_list(labels) + "\n",
+                         "  distinct labels: " + std::to_string(labels.size()) + "\n"});
 }
 
 std::string describe_edge_frame(const EdgeFrame& frame, DescribeMode mode) {
-  const arrow::RecordBatch& batch = *frame.batch();
-  return describe(mode, [&](DescribeMode section) -> std::string {
-    switch (section) {
-      case DescribeMode::Types: return frame_types(batch, "  edge types: " + name_list(sorted_types(frame)) + "\n");
-      case DescribeMode::Attrs: return render_frame_attr_describe("edge", batch, kReservedEdgeColumns);
-      default:
-        return "Structure\n  rows: " + std::to_string(batch.num_rows()) +
-               "\n  columns: " + std::to_string(batch.num_columns()) +
-               "\n  unique node ids: " + std::to_string(frame.node_count()) +
-               "\n  edge type count: " + std::to_string(frame.edge_types().size()) + "\n";
-    }
-  });
+  return describe_frame(*frame.batch(), mode,
+                        {"edge", kReservedEdgeColumns, "  edge types: " + name_list(sorted_types(frame)) + "\n",
+                         "  unique node ids: " + std::to_string(frame.node_count()) +
+                             "\n  edge type count: " + std::to_string(frame.edge_types().size()) + "\n"});
 }
 
 }  // namespace quivel::display

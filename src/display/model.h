@@ -19,6 +19,23 @@ namespace quivel::display {
 /// the last rows.
 enum class DisplayView : std::uint8_t { HeadTail = 0, Head = 1, Tail = 2 };
 
+/// How many rows of an order of `rows` rows a view shows: the first `head` and the last `tail`.
+/// `HeadTail` shows every row as head rows when they are no more than `n`, else the first n/2
+/// and the last n - n/2; `Head` and `Tail` show min(n, rows).
+struct ShownCounts {
+  std::uint64_t head = 0;
+  std::uint64_t tail = 0;
+};
+
+inline ShownCounts shown_counts(DisplayView view, std::uint64_t n, std::uint64_t rows) {
+  switch (view) {
+    case DisplayView::HeadTail: return rows <= n ? ShownCounts{rows, 0} : ShownCounts{n / 2, n - n / 2};
+    case DisplayView::Head: return {n < rows ? n : rows, 0};
+    case DisplayView::Tail: return {0, n < rows ? n : rows};
+  }
+  return {};
+}
+
 /// The request of a display slice.
 struct DisplayOptions {
   std::optional<std::uint64_t> width;  // line width in characters; absent means 100

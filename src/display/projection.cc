@@ -288,17 +288,7 @@ Result<DisplaySlice> display_slice(const Weftnet& graph, DisplayOptions options)
   const auto position_at = [&](std::uint64_t index) { return order ? (*order)[index] : index; };
 
   const std::uint64_t rows = projector.row_count();
-  const std::uint64_t n = options.n;
-  std::uint64_t head = 0;
-  std::uint64_t tail = 0;
-  switch (options.view) {
-    case DisplayView::HeadTail:
-      head = rows <= n ? rows : n / 2;
-      tail = rows <= n ? 0 : n - n / 2;
-      break;
-    case DisplayView::Head: head = std::min(n, rows); break;
-    case DisplayView::Tail: tail = std::min(n, rows); break;
-  }
+  const auto [head, tail] = shown_counts(options.view, options.n, rows);
   std::vector<std::uint64_t> shown;
   for (std::uint64_t index = 0; index < head; ++index) shown.push_back(position_at(index));
   for (std::uint64_t index = rows - tail; index < rows; ++index) shown.push_back(position_at(index));

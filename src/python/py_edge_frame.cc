@@ -9,7 +9,6 @@
 
 #include "core/base/result.h"
 #include "core/table/reserved_columns.h"
-#include "display/frame_text.h"
 #include "python/convert/arrow_exchange.h"
 #include "python/convert/display_args.h"
 #include "python/runtime/function.h"
@@ -141,35 +140,22 @@ const Function kToArrow{{"EdgeFrame.to_arrow", {}}, "", &to_arrow};
 const Function kToPyarrow{{"EdgeFrame.to_pyarrow", {}}, "", &to_arrow};
 
 // Text methods: the table's previews and reports.
-const Function kHead{preview_signature("EdgeFrame.head", "5"), "", [](PyObject* self, const Args& args) {
-                      return text_of(display::render_edge_frame_view(frame_of(self), frame_view_arg(args, display::DisplayView::Head, 5)));
-                    }};
+struct EdgeFrameTexts {
+  static constexpr std::string_view kTitle = "EdgeFrame";
+  static constexpr const auto& kReserved = kReservedEdgeColumns;
+  static const EdgeFrame& frame(PyObject* self) { return frame_of(self); }
+  static constexpr auto view = &display::render_edge_frame_view;
+  static constexpr auto info = &display::edge_frame_info;
+  static constexpr auto describe = &display::describe_edge_frame;
+};
+using Texts = FrameTextMethods<EdgeFrameTexts>;
 
-const Function kTail{preview_signature("EdgeFrame.tail", "5"), "", [](PyObject* self, const Args& args) {
-                      return text_of(display::render_edge_frame_view(frame_of(self), frame_view_arg(args, display::DisplayView::Tail, 5)));
-                    }};
-
-const Function kGlimpse{preview_signature("EdgeFrame.glimpse", "3"), "", [](PyObject* self, const Args& args) {
-                         return text_of(display::render_frame_glimpse("EdgeFrame", *frame_of(self).batch(),
-                                                                      frame_view_arg(args, display::DisplayView::Head, 3)));
-                       }};
-
-const Function kInfo{{"EdgeFrame.info", {}}, "",
-                     [](PyObject* self, const Args&) { return str_of(display::edge_frame_info(frame_of(self))); }};
-
-const Function kSchema{{"EdgeFrame.schema", {}}, "", [](PyObject* self, const Args&) {
-                        return str_of(display::render_frame_schema("EdgeFrame", *frame_of(self).schema(), kReservedEdgeColumns));
-                      }};
-
-const Function kDescribe{{"EdgeFrame.describe", {{"mode", "\"all\""}}}, "", [](PyObject* self, const Args& args) {
-                          return str_of(display::describe_edge_frame(frame_of(self), describe_mode_arg(args, 0)));
-                        }};
-
-Result<std::string> render_repr(PyObject* self) {
-  return display::render_edge_frame_view(frame_of(self), display::FrameView{display::DisplayView::HeadTail, 10, std::nullopt, false, 100});
-}
-
-PyObject* repr(PyObject* self) { return frame_repr("EdgeFrame", &render_repr, self); }
+const Function kHead{preview_signature("EdgeFrame.head", "5"), "", &Texts::head};
+const Function kTail{preview_signature("EdgeFrame.tail", "5"), "", &Texts::tail};
+const Function kGlimpse{preview_signature("EdgeFrame.glimpse", "3"), "", &Texts::glimpse};
+const Function kInfo{{"EdgeFrame.info", {}}, "", &Texts::info};
+const Function kSchema{{"EdgeFrame.schema", {}}, "", &Texts::schema};
+const Function kDescribe{{"EdgeFrame.describe", {{"mode", "\"all\""}}}, "", &Texts::describe};
 
 Py_ssize_t length(PyObject* self) {
   return guard_size([&] { return frame_of(self).num_rows(); });
@@ -223,7 +209,7 @@ ClassSpec EdgeFrameTag::spec() {
           method_def<kWithNodes>(Receiver::Self),
       },
       {},
-      {{Py_mp_length, reinterpret_cast<void*>(&length)}, {Py_tp_repr, reinterpret_cast<void*>(&repr)}},
+      {{Py_mp_length, reinterpret_cast<void*>(&length)}, {Py_tp_repr, reinterpret_cast<void*>(&Texts::repr)}},
   };
 }
 

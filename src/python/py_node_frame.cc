@@ -8,7 +8,6 @@
 
 #include "core/base/result.h"
 #include "core/table/reserved_columns.h"
-#include "display/frame_text.h"
 #include "python/convert/arrow_exchange.h"
 #include "python/convert/display_args.h"
 #include "python/runtime/function.h"
@@ -100,35 +99,22 @@ const Function kToArrow{{"NodeFrame.to_arrow", {}}, "", &to_arrow};
 const Function kToPyarrow{{"NodeFrame.to_pyarrow", {}}, "", &to_arrow};
 
 // Text methods: the table's previews and reports.
-const Function kHead{preview_signature("NodeFrame.head", "5"), "", [](PyObject* self, const Args& args) {
-                      return text_of(display::render_node_frame_view(frame_of(self), frame_view_arg(args, display::DisplayView::Head, 5)));
-                    }};
+struct NodeFrameTexts {
+  static constexpr std::string_view kTitle = "NodeFrame";
+  static constexpr const auto& kReserved = kReservedNodeColumns;
+  static const NodeFrame& frame(PyObject* self) { return frame_of(self); }
+  static constexpr auto view = &display::render_node_frame_view;
+  static constexpr auto info = &display::node_frame_info;
+  static constexpr auto describe = &display::describe_node_frame;
+};
+using Texts = FrameTextMethods<NodeFrameTexts>;
 
-const Function kTail{preview_signature("NodeFrame.tail", "5"), "", [](PyObject* self, const Args& args) {
-                      return text_of(display::render_node_frame_view(frame_of(self), frame_view_arg(args, display::DisplayView::Tail, 5)));
-                    }};
-
-const Function kGlimpse{preview_signature("NodeFrame.glimpse", "3"), "", [](PyObject* self, const Args& args) {
-                         return text_of(display::render_frame_glimpse("NodeFrame", *frame_of(self).batch(),
-                                                                      frame_view_arg(args, display::DisplayView::Head, 3)));
-                       }};
-
-const Function kInfo{{"NodeFrame.info", {}}, "",
-                     [](PyObject* self, const Args&) { return str_of(display::node_frame_info(frame_of(self))); }};
-
-const Function kSchema{{"NodeFrame.schema", {}}, "", [](PyObject* self, const Args&) {
-                        return str_of(display::render_frame_schema("NodeFrame", *frame_of(self).schema(), kReservedNodeColumns));
-                      }};
-
-const Function kDescribe{{"NodeFrame.describe", {{"mode", "\"all\""}}}, "", [](PyObject* self, const Args& args) {
-                          return str_of(display::describe_node_frame(frame_of(self), describe_mode_arg(args, 0)));
-                        }};
-
-Result<std::string> render_repr(PyObject* self) {
-  return display::render_node_frame_view(frame_of(self), display::FrameView{display::DisplayView::HeadTail, 10, std::nullopt, false, 100});
-}
-
-PyObject* repr(PyObject* self) { return frame_repr("NodeFrame", &render_repr, self); }
+const Function kHead{preview_signature("NodeFrame.head", "5"), "", &Texts::head};
+const Function kTail{preview_signature("NodeFrame.tail", "5"), "", &Texts::tail};
+const Function kGlimpse{preview_signature("NodeFrame.glimpse", "3"), "", &Texts::glimpse};
+const Function kInfo{{"NodeFrame.info", {}}, "", &Texts::info};
+const Function kSchema{{"NodeFrame.schema", {}}, "", &Texts::schema};
+const Function kDescribe{{"NodeFrame.describe", {{"mode", "\"all\""}}}, "", &Texts::describe};
 
 Py_ssize_t length(PyObject* self) {
   return guard_size([&] { return frame_of(self).num_rows(); });
@@ -164,7 +150,7 @@ ClassSpec NodeFrameTag::spec() {
           method_def<kWithEdges>(Receiver::Self),
       },
       {},
-      {{Py_mp_length, reinterpret_cast<void*>(&length)}, {Py_tp_repr, reinterpret_cast<void*>(&repr)}},
+      {{Py_mp_length, reinterpret_cast<void*>(&length)}, {Py_tp_repr, reinterpret_cast<void*>(&Texts::repr)}},
   };
 }
 

@@ -6,16 +6,6 @@ from conftest import raises
 ELLIPSIS = "\u2026"
 
 
-@pytest.fixture
-def nodes(node_data):
-    return quivel.NodeFrame.from_dict(node_data)
-
-
-@pytest.fixture
-def edges(edge_data):
-    return quivel.EdgeFrame.from_dict(edge_data)
-
-
 def test_node_frame_head_sorted_descending(nodes):
     assert nodes.head(2, sort_by="age", descending=True) == (
         "NodeFrame(rows=3, columns=3, order=SortedDesc)\n"

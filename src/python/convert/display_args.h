@@ -13,6 +13,7 @@
 #include "display/frame_text.h"
 #include "display/model.h"
 #include "python/runtime/args.h"
+#include "python/convert/values.h"
 #include "python/runtime/ref.h"
 
 namespace quivel::py {
@@ -47,5 +48,34 @@ Ref text_of(Result<std::string> text);
 /// The `__repr__` slot body of a table: the preview text, or "{class_name}(<display error: {}>)"
 /// with the failure's exception type and message. Never raises (bar memory exhaustion).
 PyObject* frame_repr(std::string_view class_name, Result<std::string> (*render)(PyObject* self), PyObject* self);
+
+/// The text methods of a table class: `head`, `tail`, `glimpse`, `info`, `schema`, `describe` and
+/// `__repr__`. `Texts` names the class (`kTitle`), its reserved columns (`kReserved`), the table of
+/// a receiver (`frame(self)`) and its renderers (`view`, `info`, `describe`).
+template <class Texts>
+struct FrameTextMethods {
+  static Ref head(PyObject* self, const Args& args) { return preview(self, args, display::DisplayView::Head); }
+  static Ref tail(PyObject* self, const Args& args) { return preview(self, args, display::DisplayView::Tail); }
+  static Ref glimpse(PyObject* self, const Args& args) {
+    return text_of(display::render_frame_glimpse(Texts::kTitle, *Texts::frame(self).batch(),
+                                                 frame_view_arg(args, display::DisplayView::Head, 3)));
+  }
+  static Ref info(PyObject* self, const Args&) { return str_of(Texts::info(Texts::frame(self))); }
+  static Ref schema(PyObject* self, const Args&) {
+    return str_of(display::render_frame_schema(Texts::kTitle, *Texts::frame(self).schema(), Texts::kReserved));
+  }
+  static Ref describe(PyObject* self, const Args& args) {
+    return str_of(Texts::describe(Texts::frame(self), describe_mode_arg(args, 0)));
+  }
+  static PyObject* repr(PyObject* self) { return frame_repr(Texts::kTitle, &render_repr, self); }
+
+ private:
+  static Ref preview(PyObject* self, const Args& args, display::DisplayView view) {
+    return text_of(Texts::view(Texts::frame(self), frame_view_arg(args, view, 5)));
+  }
+  static Result<std::string> render_repr(PyObject* self) {
+    return Texts::view(Texts::frame(self), display::FrameView{display::DisplayView::HeadTail, 10, std::nullopt, false, 100});
+  }
+};
 
 }  // namespace quivel::py
