@@ -160,3 +160,29 @@ def test_graph_text_signatures():
     )
     assert quivel.Weftnet.info.__text_signature__ == "($self)"
     assert quivel.Weftnet.schema.__text_signature__ == "($self)"
+
+
+def test_cell_texts_of_every_value_type():
+    import datetime
+
+    import pyarrow as pa
+
+    batch = pa.record_batch({
+        "_id": ["a", "b"],
+        "_label": pa.array([["X"], []], pa.list_(pa.string())),
+        "d": pa.array([datetime.date(2024, 1, 31), None]),
+        "t": pa.array([datetime.datetime(2024, 1, 31, 12, 30, 5, 250000), None], pa.timestamp("ms")),
+        "f": [1.0, float("nan")],
+        "b": [True, None],
+        "l": pa.array([[1, None], None], pa.list_(pa.int64())),
+        "s": ["x\ny", "\u00e9"],
+        "u8": pa.array([10, 9], pa.uint8()),
+    })
+    frame = quivel.NodeFrame.from_arrow(batch)
+    assert frame.head(sort_by="u8") == (
+        "NodeFrame(rows=2, columns=9, order=SortedAsc)\n"
+        "_id _label d          t                       f   b    l         s    u8 \n"
+        "--- ------ ---------- ----------------------- --- ---- --------- ---- -- \n"
+        "a   [X]    2024-01-31 2024-01-31T12:30:05.250 1.0 true [1, null] x\\ny 10 \n"
+        "b   []     -          -                       NaN -    -         \u00e9    9  \n"
+    )
