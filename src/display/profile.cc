@@ -10,6 +10,7 @@
 #include <arrow/array.h>
 #include <arrow/record_batch.h>
 #include <arrow/type.h>
+#include <tbb/parallel_sort.h>
 
 #include "core/base/type_name.h"
 #include "core/graph/weftnet.h"
@@ -229,18 +230,38 @@ void count_distinct(AttributeStats& stats, const arrow::Array& column, LineFeeds
   stats.distinct = seen.size();
 }
 
+/// As `count_distinct` for keys that are numbers: every key is kept and the distinct ones are
+/// counted after a parallel sort, which beats a hash set of millions of distinct numbers.
+template <class Key, class KeyOf>
+void count_distinct_numbers(AttributeStats& stats, const arrow::Array& column, LineFeeds line_feeds, KeyOf key_of) {
+  std::vector<Key> keys;
+  keys.reserve(stats.non_null);
+  std::vector<Key> sample_keys;
+  for (std::int64_t row = 0; row < column.length(); ++row) {
+    if (column.IsNull(row)) continue;
+    const Key key = key_of(row);
+    keys.push_back(key);
+    if (stats.samples.size() < 3 && std::find(sample_keys.begin(), sample_keys.end(), key) == sample_keys.end()) {
+      sample_keys.push_back(key);
+      stats.samples.push_back(stat_text(column, row, line_feeds));
+    }
+  }
+  tbb::parallel_sort(keys.begin(), keys.end());
+  stats.distinct = static_cast<std::uint64_t>(std::unique(keys.begin(), keys.end()) - keys.begin());
+}
+
 template <class ArrayType>
 void count_integers(AttributeStats& stats, const arrow::Array& column, LineFeeds line_feeds) {
   const auto& typed = static_cast<const ArrayType&>(column);
   using Value = decltype(typed.Value(0));
-  count_distinct<Value>(stats, column, line_feeds, [&](std::int64_t row) { return typed.Value(row); });
+  count_distinct_numbers<Value>(stats, column, line_feeds, [&](std::int64_t row) { return typed.Value(row); });
 }
 
 // Shortest round-trip texts are one per value, except that every NaN reads "NaN".
 template <class ArrayType, class Bits>
 void count_floats(AttributeStats& stats, const arrow::Array& column, LineFeeds line_feeds) {
   const auto& typed = static_cast<const ArrayType&>(column);
-  count_distinct<Bits>(stats, column, line_feeds, [&](std::int64_t row) {
+  count_distinct_numbers<Bits>(stats, column, line_feeds, [&](std::int64_t row) {
     const auto value = typed.Value(row);
     return std::isnan(value) ? Bits{0x7ff} : std::bit_cast<Bits>(value);
   });
