@@ -90,7 +90,8 @@ std::vector<std::string_view> isolated_node_ids(const Weftnet& graph) {
 std::uint64_t isolated_node_count(const Weftnet& graph) {
   // Every endpoint of a graph's edges is one of its nodes, so the nodes with edges are exactly
   // the edge table's numbered ids.
-  return graph.node_count() - graph.edges().node_count();
+  const std::uint32_t with_edges = graph.edges().node_count();
+  return graph.node_count() > with_edges ? graph.node_count() - with_edges : 0;
 }
 
 std::set<std::string, std::less<>> collect_node_labels(const Weftnet& graph) {

@@ -143,7 +143,7 @@ const Function kSchema{{"Weftnet.schema", {}}, "", [](PyObject* self, const Args
                       }};
 
 PyObject* repr(PyObject* self) {
-  return guard([&] { return str_of(display::graph_repr(graph_of(self))); });
+  return repr_slot("Weftnet", [](PyObject* graph) { return display::graph_repr(graph_of(graph)); }, self);
 }
 
 }  // namespace

@@ -61,14 +61,18 @@ display::DescribeMode describe_mode_arg(const Args& args, std::size_t index) {
 
 Ref text_of(Result<std::string> text) { return str_of(unwrap(std::move(text))); }
 
-PyObject* frame_repr(std::string_view class_name, Result<std::string> (*render)(PyObject* self), PyObject* self) {
+std::string frame_repr_text(std::string_view class_name, Result<std::string> preview) {
+  if (preview.ok()) return std::move(preview).value();
+  Ref type_name = Ref::checked(PyType_GetName(reinterpret_cast<PyTypeObject*>(exception_class(preview.error()))));
+  return std::string(class_name) + "(<display error: " + utf8_of(type_name.get()) + ": " + preview.error().message() +
+         ">)";
+}
+
+PyObject* repr_slot(std::string_view class_name, std::string (*render)(PyObject* self), PyObject* self) {
   return guard([&] {
     std::string failure;
     try {
-      Result<std::string> text = render(self);
-      if (text.ok()) return str_of(*text);
-      Ref type_name = Ref::checked(PyType_GetName(reinterpret_cast<PyTypeObject*>(exception_class(text.error()))));
-      failure = utf8_of(type_name.get()) + ": " + text.error().message();
+      return str_of(render(self));
     } catch (const ErrorSet&) {
       PyErr_Clear();
       failure = "error while rendering";

@@ -45,9 +45,14 @@ display::DescribeMode describe_mode_arg(const Args& args, std::size_t index);
 /// The text as a str, or the error raised as its Python exception.
 Ref text_of(Result<std::string> text);
 
-/// The `__repr__` slot body of a table: the preview text, or "{class_name}(<display error: {}>)"
-/// with the failure's exception type and message. Never raises (bar memory exhaustion).
-PyObject* frame_repr(std::string_view class_name, Result<std::string> (*render)(PyObject* self), PyObject* self);
+/// The representation of a table: its preview, or "{class_name}(<display error: {}>)" with the
+/// failure's exception type and message.
+std::string frame_repr_text(std::string_view class_name, Result<std::string> preview);
+
+/// A `__repr__` slot: the text of `render` under the guard; a fault escaping it becomes
+/// "{class_name}(<display error: internal fault: {}>)", so that repr never raises (bar memory
+/// exhaustion).
+PyObject* repr_slot(std::string_view class_name, std::string (*render)(PyObject* self), PyObject* self);
 
 /// The text methods of a table class: `head`, `tail`, `glimpse`, `info`, `schema`, `describe` and
 /// `__repr__`. `Texts` names the class (`kTitle`), its reserved columns (`kReserved`), the table of
@@ -67,14 +72,15 @@ struct FrameTextMethods {
   static Ref describe(PyObject* self, const Args& args) {
     return str_of(Texts::describe(Texts::frame(self), describe_mode_arg(args, 0)));
   }
-  static PyObject* repr(PyObject* self) { return frame_repr(Texts::kTitle, &render_repr, self); }
+  static PyObject* repr(PyObject* self) { return repr_slot(Texts::kTitle, &repr_text, self); }
 
  private:
   static Ref preview(PyObject* self, const Args& args, display::DisplayView view) {
     return text_of(Texts::view(Texts::frame(self), frame_view_arg(args, view, 5)));
   }
-  static Result<std::string> render_repr(PyObject* self) {
-    return Texts::view(Texts::frame(self), display::FrameView{display::DisplayView::HeadTail, 10, std::nullopt, false, 100});
+  static std::string repr_text(PyObject* self) {
+    return frame_repr_text(Texts::kTitle, Texts::view(Texts::frame(self), display::FrameView{display::DisplayView::HeadTail,
+                                                                                            10, std::nullopt, false, 100}));
   }
 };
 
