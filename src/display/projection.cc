@@ -104,6 +104,7 @@ class RowProjector {
     const std::vector<std::string_view> ids = isolated_node_ids(graph_);
     for (std::uint64_t k = 0; k < ids.size(); ++k) isolated_.emplace(k, ids[k]);
   }
+
   bool is_node(std::uint64_t position) const { return position >= graph_.edge_count(); }
 
   DisplayRow row(std::uint64_t position) const {

@@ -123,14 +123,19 @@ const Function kLazy{
 };
 
 // Text methods: previews and reports laid out from the display models.
+Ref graph_preview(PyObject* self, const Args& args, display::DisplayView view) {
+  return text_of(display::render_graph_view(graph_of(self), display_options_arg(args, view, 5, false)));
+}
+
 const Function kHead{graph_preview_signature("Weftnet.head", "5", "False"), "", [](PyObject* self, const Args& args) {
-                      return text_of(display::render_graph_view(graph_of(self), display_options_arg(args, display::DisplayView::Head, 5, false)));
+                      return graph_preview(self, args, display::DisplayView::Head);
                     }};
 const Function kTail{graph_preview_signature("Weftnet.tail", "5", "False"), "", [](PyObject* self, const Args& args) {
-                      return text_of(display::render_graph_view(graph_of(self), display_options_arg(args, display::DisplayView::Tail, 5, false)));
+                      return graph_preview(self, args, display::DisplayView::Tail);
                     }};
 const Function kGlimpse{graph_preview_signature("Weftnet.glimpse", "3", "True"), "", [](PyObject* self, const Args& args) {
-                         return text_of(display::render_graph_glimpse(graph_of(self), display_options_arg(args, display::DisplayView::Head, 3, true)));
+                         const auto options = display_options_arg(args, display::DisplayView::Head, 3, true);
+                         return text_of(display::render_graph_glimpse(graph_of(self), options));
                        }};
 const Function kDescribe{{"Weftnet.describe", {{"mode", "\"all\""}}}, "", [](PyObject* self, const Args& args) {
                           return text_of(display::describe_graph(graph_of(self), describe_mode_arg(args, 0)));

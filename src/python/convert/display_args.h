@@ -79,8 +79,8 @@ struct FrameTextMethods {
     return text_of(Texts::view(Texts::frame(self), frame_view_arg(args, view, 5)));
   }
   static std::string repr_text(PyObject* self) {
-    return frame_repr_text(Texts::kTitle, Texts::view(Texts::frame(self), display::FrameView{display::DisplayView::HeadTail,
-                                                                                            10, std::nullopt, false, 100}));
+    const display::FrameView view{display::DisplayView::HeadTail, 10, std::nullopt, false, 100};
+    return frame_repr_text(Texts::kTitle, Texts::view(Texts::frame(self), view));
   }
 };
 
