@@ -78,13 +78,11 @@ std::weak_ordering compare_typed(const arrow::Array& array, std::int64_t a, std:
   }
 }
 
-std::weak_ordering nulls_first(const arrow::Array& array, std::int64_t a, std::int64_t b, bool& decided) {
-  const bool a_null = array.IsNull(a);
-  const bool b_null = array.IsNull(b);
-  decided = a_null || b_null;
-  if (a_null && b_null) return std::weak_ordering::equivalent;
-  if (a_null) return std::weak_ordering::less;
-  return std::weak_ordering::greater;
+/// Nulls are the lowest values and equal to each other; two values compare by `compare()`.
+template <class Compare>
+std::weak_ordering nulls_lowest(bool a_null, bool b_null, Compare compare) {
+  if (a_null || b_null) return b_null <=> a_null;
+  return compare();
 }
 
 std::weak_ordering apply_direction(std::weak_ordering order, bool descending) {
@@ -187,12 +185,10 @@ std::string render_frame_cell(const arrow::Array& array, std::int64_t row) {
 }
 
 std::weak_ordering compare_frame_cells(const arrow::Array& array, std::int64_t a, std::int64_t b, bool descending) {
-  bool decided = false;
-  std::weak_ordering order = nulls_first(array, a, b, decided);
-  if (!decided) {
-    order = compares_typed(array.type_id()) ? compare_typed(array, a, b)
-                                            : render_frame_cell(array, a) <=> render_frame_cell(array, b);
-  }
+  const auto order = nulls_lowest(array.IsNull(a), array.IsNull(b), [&] {
+    return compares_typed(array.type_id()) ? compare_typed(array, a, b)
+                                           : std::weak_ordering(render_frame_cell(array, a) <=> render_frame_cell(array, b));
+  });
   return apply_direction(order, descending);
 }
 
@@ -216,10 +212,8 @@ Result<std::vector<std::uint64_t>> build_frame_row_order(const arrow::RecordBatc
   std::stable_sort(order.begin(), order.end(), [&](std::uint64_t a, std::uint64_t b) {
     const auto& left = texts[a];
     const auto& right = texts[b];
-    std::weak_ordering result = !left ? (right ? std::weak_ordering::less : std::weak_ordering::equivalent)
-                                : !right ? std::weak_ordering::greater
-                                         : *left <=> *right;
-    return apply_direction(result, descending) < 0;
+    const auto order = nulls_lowest(!left, !right, [&] { return std::weak_ordering(*left <=> *right); });
+    return apply_direction(order, descending) < 0;
   });
   return order;
 }

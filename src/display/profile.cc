@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <deque>
 #include <span>
 
@@ -111,7 +112,7 @@ std::set<std::string, std::less<>> collect_node_labels(const arrow::RecordBatch&
   std::string_view previous;
   bool any = false;
   const auto add = [&](std::string_view label) {
-    if (any && label == previous) return;
+    if (any && label.size() == previous.size() && std::memcmp(label.data(), previous.data(), label.size()) == 0) return;
     previous = label;
     any = true;
     if (seen.insert(label).second) labels.emplace(label);
