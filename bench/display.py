@@ -69,7 +69,7 @@ def main():
     if polars is None:
         print_missing("polars")
 
-    header = f"{'edges':>9} {'text':<16} {'quivel s':>10} {'polars s':>10} {'ratio':>7}"
+    header = f"{'edges':>9} {'text':<16} {'quivel ms':>10} {'polars ms':>10} {'ratio':>7}"
     print_header(header)
     for size in sizes:
         node_batch, edge_batch = generate(size)
@@ -91,9 +91,9 @@ def main():
         ]
         for name, call, peer in cases:
             ours = best_seconds(call, repeats(size))
-            peer_text = f"{peer:10.4f}" if peer is not None else f"{'-':>10}"
+            peer_text = f"{peer * 1e3:10.3f}" if peer is not None else f"{'-':>10}"
             ratio = f"{ours / peer:6.2f}x" if peer else f"{'-':>7}"
-            print(f"{size:>9} {name:<16} {ours:10.4f} {peer_text} {ratio}")
+            print(f"{size:>9} {name:<16} {ours * 1e3:10.3f} {peer_text} {ratio}")
 
 
 if __name__ == "__main__":
