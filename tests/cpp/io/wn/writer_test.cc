@@ -132,6 +132,13 @@ std::vector<RefusalCase> refusal_cases() {
       {"EmptyId", graph_of(nodes_with({}, "[\"\"]", "[[]]"), no_edges()),
        "unsupported operation: .wn text cannot carry the node id \"\": ids, labels, edge types and column names "
        "must be identifiers (a letter, then letters, digits or _)"},
+      {"LabelsMissing", graph_of(batch({{"_id", texts("[\"a\"]")}}), no_edges()), "column not found: _label"},
+      {"LabelsNotText", graph_of(batch({{"_id", texts("[\"a\"]")}, {"_label", json(arrow::list(arrow::int64()), "[[1]]")}}),
+                                 no_edges()),
+       "column not found: _label"},
+      {"DirectionMissing",
+       graph_of(nodes_with({}), batch({{"_src", texts("[\"a\"]")}, {"_dst", texts("[\"b\"]")}, {"_type", texts("[\"R\"]")}})),
+       "column not found: _direction"},
       {"DirectionOutOfRange", edge_directions(codes("[-1]")), "invalid direction value: -1"},
       {"WideDirectionIsNotCut", edge_directions(json(arrow::int64(), "[256]")), "invalid direction value: 256"},
       {"DirectionType", edge_directions(json(arrow::int16(), "[0]")),
