@@ -194,7 +194,11 @@ Phase local_moving(const WeightedGraph& graph, std::optional<std::uint64_t>& sta
       for (std::uint64_t entry = graph.offsets[v]; entry < graph.offsets[v + 1]; ++entry) {
         add_candidate(community[graph.neighbors[entry]], graph.weights[entry]);
       }
-      if (seen_in_visit[current] != visit) add_candidate(current, graph.self_loops[v]);
+      // Staying is always a candidate. Its link weight is that to the other members only: the
+      // node's own self-loop weight stays inside whichever community it joins, so counting it
+      // for staying alone would hold every aggregated node (whose self-loop carries its
+      // community's inner links) in place and stop the levels from merging anything.
+      if (seen_in_visit[current] != visit) add_candidate(current, 0.0);
       total[current] -= k;
 
       std::uint64_t best = current;

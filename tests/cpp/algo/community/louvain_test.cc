@@ -51,6 +51,23 @@ INSTANTIATE_TEST_SUITE_P(
                       LouvainCase{"SelfLoopOnly", {"a", "b"}, {{"a", "a"}}, std::nullopt, {0, 1}}),
     [](const auto& info) { return info.param.name; });
 
+TEST(Louvain, AggregatedLevelsMergeCommunities) {
+  // A ring of twenty 4-cliques, each joined to the next by one edge: the first level finds the
+  // cliques, the next merges neighbouring pairs of them, which raises modularity (0.807 to 0.829).
+  Ids ids;
+  Edges edges;
+  for (int node = 0; node < 80; ++node) ids.push_back("n" + std::to_string(node));
+  for (int clique = 0; clique < 20; ++clique) {
+    for (int i = 0; i < 4; ++i) {
+      for (int j = i + 1; j < 4; ++j) edges.emplace_back(ids[4 * clique + i], ids[4 * clique + j]);
+    }
+    edges.emplace_back(ids[4 * clique + 3], ids[(4 * clique + 4) % 80]);
+  }
+  std::vector<std::uint32_t> expected;
+  for (std::uint32_t node = 0; node < 80; ++node) expected.push_back(node / 8);
+  EXPECT_EQ(communities(graph_of(ids, edges), {}), expected);
+}
+
 TEST(Louvain, SeedsAreReproducibleAndZeroMeansOne) {
   std::vector<std::pair<std::string, std::string>> edges;
   Ids ids;
