@@ -114,6 +114,14 @@ def canonical(labels):
     return rank[inverse]
 
 
+def labels_of(groups, n):
+    """Per node, the number of the group (a set of nodes) that holds it."""
+    labels = np.empty(n, np.int64)
+    for number, members in enumerate(groups):
+        labels[list(members)] = number
+    return labels
+
+
 def column(table, name):
     return np.asarray(table.to_pyarrow().column(name).to_numpy())
 
@@ -177,24 +185,14 @@ def components(graphs, name):
     if name == "rustworkx":
         import rustworkx as rx
 
-        def run():
-            labels = np.empty(graphs.n, np.int64)
-            for number, members in enumerate(rx.weakly_connected_components(graphs.peer("rustworkx"))):
-                labels[list(members)] = number
-            return canonical(labels)
-        return run
+        return lambda: canonical(labels_of(rx.weakly_connected_components(graphs.peer("rustworkx")), graphs.n))
     if name == "scipy":
         from scipy.sparse.csgraph import connected_components
         return lambda: canonical(connected_components(graphs.peer("scipy"), directed=True, connection="weak")[1])
     if name == "networkx":
         import networkx as nx
 
-        def run():
-            labels = np.empty(graphs.n, np.int64)
-            for number, members in enumerate(nx.weakly_connected_components(graphs.peer("networkx"))):
-                labels[list(members)] = number
-            return canonical(labels)
-        return run
+        return lambda: canonical(labels_of(nx.weakly_connected_components(graphs.peer("networkx")), graphs.n))
     return None
 
 
@@ -260,7 +258,7 @@ def betweenness(graphs, name):
         import networkit as nk
 
         def run():
-            algorithm = nk.centrality.Betweenness(graphs.peer("networkit"), normalized=False)
+            algorithm = nk.centrality.Betweenness(nk.graphtools.toUnweighted(graphs.peer("networkit")), normalized=False)
             algorithm.run()
             return np.asarray(algorithm.scores()) * scale
         return run
@@ -289,12 +287,8 @@ def louvain(graphs, name):
     if name == "networkx" and len(graphs.src) <= 10**5:
         import networkx as nx
 
-        def run():
-            labels = np.empty(graphs.n, np.int64)
-            for number, members in enumerate(nx.community.louvain_communities(nx.MultiGraph(graphs.peer("networkx")), seed=1)):
-                labels[list(members)] = number
-            return labels
-        return run
+        return lambda: labels_of(nx.community.louvain_communities(nx.MultiGraph(graphs.peer("networkx")), seed=1),
+                                 graphs.n)
     return None
 
 

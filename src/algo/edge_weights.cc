@@ -34,7 +34,11 @@ double value_at(const arrow::Array& column, std::uint32_t row) {
 }  // namespace
 
 EdgeWeights::EdgeWeights(std::shared_ptr<arrow::Array> column, std::string name, NonFiniteWording wording)
-    : column_(std::move(column)), name_(std::move(name)), wording_(wording) {}
+    : column_(std::move(column)), name_(std::move(name)), wording_(wording) {
+  if (column_ && column_->type_id() == arrow::Type::DOUBLE && column_->null_count() == 0) {
+    dense_ = static_cast<const arrow::DoubleArray&>(*column_).raw_values();
+  }
+}
 
 Result<EdgeWeights> EdgeWeights::open(const EdgeFrame& edges, const std::optional<std::string>& column,
                                       NonFiniteWording wording) {
@@ -49,6 +53,7 @@ Result<EdgeWeights> EdgeWeights::open(const EdgeFrame& edges, const std::optiona
 }
 
 double EdgeWeights::at(std::uint32_t row) const {
+  if (dense_ != nullptr) return dense_[row];
   if (column_ == nullptr) return 1.0;
   if (column_->IsNull(row)) return std::nan("");
   switch (column_->type_id()) {

@@ -47,6 +47,7 @@ class EdgeWeights {
   EdgeWeights(std::shared_ptr<arrow::Array> column, std::string name, NonFiniteWording wording);
 
   std::shared_ptr<arrow::Array> column_;
+  const double* dense_ = nullptr;  // the values of a Float64 column without nulls, read directly
   std::string name_;
   NonFiniteWording wording_;
 };

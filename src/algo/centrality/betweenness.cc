@@ -5,33 +5,22 @@
 #include <cmath>
 #include <limits>
 #include <memory>
-#include <mutex>
-#include <queue>
 #include <vector>
 
+#include <oneapi/tbb/enumerable_thread_specific.h>
 #include <oneapi/tbb/parallel_pipeline.h>
 #include <oneapi/tbb/task_arena.h>
 
 #include "algo/edge_weights.h"
+#include "algo/paths/distance_heap.h"
 #include "algo/result_table.h"
 #include "core/graph/weftnet.h"
 
 namespace quivel::algo {
 namespace {
 
-constexpr double kEpsilon = 1e-10;
 constexpr double kUnreached = std::numeric_limits<double>::infinity();
 constexpr std::uint32_t kNoHops = UINT32_MAX;
-
-struct Entry {
-  double distance;
-  std::uint32_t node;
-};
-struct RanksLower {
-  bool operator()(const Entry& a, const Entry& b) const {
-    return a.distance > b.distance || (a.distance == b.distance && a.node > b.node);
-  }
-};
 
 // The working arrays of one single-source pass, reused from source to source. Between passes
 // every entry is back at its start value; a pass resets only the entries it reached.
@@ -107,14 +96,14 @@ class Pass {
   }
 
   std::optional<WNError> forward_weighted(const EdgeFrame& edges, const EdgeWeights& weights) {
-    std::priority_queue<Entry, std::vector<Entry>, RanksLower> heap;
+    DistanceHeap heap;
     sigma_[source] = 1.0;
     distance_[source] = 0.0;
     heap.push({0.0, source});
     while (!heap.empty()) {
       const auto [d, u] = heap.top();
       heap.pop();
-      if (d > distance_[u] + kEpsilon || settled_[u]) continue;
+      if (d > distance_[u] + kDistanceEpsilon || settled_[u]) continue;
       settled_[u] = true;
       order_.push_back(u);
       const auto neighbors = edges.out_neighbors(u);
@@ -125,11 +114,11 @@ class Pass {
         const double weight = weights.at(rows[i]);
         if (!EdgeWeights::usable(weight)) return weights.error_at(rows[i]);
         const double nd = weight + d;
-        if (distance_[w] - kEpsilon > nd) {
+        if (distance_[w] - kDistanceEpsilon > nd) {
           distance_[w] = nd;
           sigma_[w] = sigma_[u];
           heap.push({nd, w});
-        } else if (std::fabs(nd - distance_[w]) < kEpsilon) {
+        } else if (std::fabs(nd - distance_[w]) < kDistanceEpsilon) {
           sigma_[w] = sigma_[u] + sigma_[w];
         }
       }
@@ -143,7 +132,7 @@ class Pass {
   bool on_shortest_path(std::uint32_t v, std::uint32_t w, std::uint32_t row, const EdgeWeights& weights) const {
     if (v == w) return false;
     if (!hops_.empty()) return hops_[v] != kNoHops && hops_[v] + 1 == hops_[w];
-    return distance_[v] != kUnreached && std::fabs(distance_[v] + weights.at(row) - distance_[w]) < kEpsilon;
+    return distance_[v] != kUnreached && std::fabs(distance_[v] + weights.at(row) - distance_[w]) < kDistanceEpsilon;
   }
 
   void accumulate(const EdgeFrame& edges, const EdgeWeights& weights) {
@@ -168,26 +157,29 @@ class Pass {
   std::vector<std::uint32_t> order_;
 };
 
+// What one pass hands to the reducer: its nonzero-able scores in compact form (the nodes it
+// settled, the source left out, and their partial scores), or its failure.
+struct PassResult {
+  std::uint32_t source = 0;
+  std::vector<std::uint32_t> nodes;
+  std::vector<double> partial;
+  std::optional<WNError> error;
+};
+
 // Raw scores by local index, or the error of the lowest-numbered failing source. Sources without
 // outgoing edges contribute nothing and are skipped.
 Result<std::vector<double>> brandes_parallel(const EdgeFrame& edges, const EdgeWeights& weights) {
   const std::uint32_t node_count = edges.node_count();
   edges.in_csr();  // built once here rather than raced for by the first passes
 
-  // Enough passes in flight to keep every thread busy while the reducer catches up, within a
-  // memory budget of working arrays.
+  // Each thread keeps one set of working arrays; a finished pass leaves only its compact result
+  // waiting for the in-order reducer. Passes differ wildly in size on skewed graphs, so many
+  // results may wait behind a long one: as many as a memory budget allows, so that no thread
+  // idles while it lasts.
+  oneapi::tbb::enumerable_thread_specific<Pass> workspaces([&] { return Pass(node_count, weights.weighted()); });
   constexpr std::size_t kBudgetBytes = std::size_t{1} << 29;
-  const std::size_t pass_bytes = std::size_t{node_count} * 32 + 1;
   const auto threads = static_cast<std::size_t>(oneapi::tbb::this_task_arena::max_concurrency());
-  const std::size_t tokens = std::clamp<std::size_t>(kBudgetBytes / pass_bytes, 1, 2 * threads);
-
-  std::vector<std::unique_ptr<Pass>> passes;
-  std::vector<Pass*> idle;
-  for (std::size_t i = 0; i < tokens; ++i) {
-    passes.push_back(std::make_unique<Pass>(node_count, weights.weighted()));
-    idle.push_back(passes.back().get());
-  }
-  std::mutex idle_mutex;
+  const std::size_t tokens = std::clamp<std::size_t>(kBudgetBytes / (std::size_t{node_count} * 12 + 1), 4 * threads, 1024);
 
   std::vector<double> total(node_count, 0.0);
   std::optional<WNError> failure;
@@ -196,41 +188,47 @@ Result<std::vector<double>> brandes_parallel(const EdgeFrame& edges, const EdgeW
 
   oneapi::tbb::parallel_pipeline(
       tokens,
-      oneapi::tbb::make_filter<void, Pass*>(
+      oneapi::tbb::make_filter<void, std::uint32_t>(
           oneapi::tbb::filter_mode::serial_in_order,
-          [&](oneapi::tbb::flow_control& control) -> Pass* {
+          [&](oneapi::tbb::flow_control& control) -> std::uint32_t {
             while (next_source < node_count && edges.out_degree(next_source) == 0) ++next_source;
             if (next_source == node_count || failed.load(std::memory_order_relaxed)) {
               control.stop();
-              return nullptr;
+              return 0;
             }
-            std::lock_guard lock(idle_mutex);
-            Pass* pass = idle.back();
-            idle.pop_back();
-            pass->source = next_source++;
-            return pass;
+            return next_source++;
           }) &
-          oneapi::tbb::make_filter<Pass*, Pass*>(oneapi::tbb::filter_mode::parallel,
-                                                 [&](Pass* pass) {
-                                                   pass->run(edges, weights);
-                                                   return pass;
-                                                 }) &
-          oneapi::tbb::make_filter<Pass*, void>(
-              oneapi::tbb::filter_mode::serial_in_order, [&](Pass* pass) {
-                // Sources arrive here in ascending order whatever thread ran them.
-                if (!failure) {
-                  if (pass->error) {
-                    failure = *pass->error;
-                    failed.store(true, std::memory_order_relaxed);
-                  } else {
-                    for (const std::uint32_t node : pass->settled_order()) {
-                      if (node != pass->source) total[node] = pass->partial(node) + total[node];
-                    }
+          oneapi::tbb::make_filter<std::uint32_t, std::unique_ptr<PassResult>>(
+              oneapi::tbb::filter_mode::parallel,
+              [&](std::uint32_t source) {
+                Pass& pass = workspaces.local();
+                pass.source = source;
+                pass.run(edges, weights);
+                auto result = std::make_unique<PassResult>();
+                result->source = source;
+                result->error = pass.error;
+                if (!pass.error) {
+                  for (const std::uint32_t node : pass.settled_order()) {
+                    if (node == source) continue;
+                    result->nodes.push_back(node);
+                    result->partial.push_back(pass.partial(node));
                   }
                 }
-                pass->reset();
-                std::lock_guard lock(idle_mutex);
-                idle.push_back(pass);
+                pass.reset();
+                return result;
+              }) &
+          oneapi::tbb::make_filter<std::unique_ptr<PassResult>, void>(
+              oneapi::tbb::filter_mode::serial_in_order, [&](std::unique_ptr<PassResult> result) {
+                // Sources arrive here in ascending order whatever thread ran them.
+                if (failure) return;
+                if (result->error) {
+                  failure = std::move(result->error);
+                  failed.store(true, std::memory_order_relaxed);
+                  return;
+                }
+                for (std::size_t i = 0; i < result->nodes.size(); ++i) {
+                  total[result->nodes[i]] = result->partial[i] + total[result->nodes[i]];
+                }
               }));
   if (failure) return *std::move(failure);
   return total;

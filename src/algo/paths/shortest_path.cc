@@ -3,17 +3,16 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <queue>
 #include <utility>
 
 #include "algo/edge_weights.h"
+#include "algo/paths/distance_heap.h"
 #include "core/graph/adjacency.h"
 #include "core/graph/weftnet.h"
 
 namespace quivel::algo {
 namespace {
 
-constexpr double kEpsilon = 1e-10;
 constexpr double kUnreached = std::numeric_limits<double>::infinity();
 constexpr std::uint32_t kNone = UINT32_MAX;
 
@@ -30,19 +29,6 @@ IdPath ids_of(const Weftnet& graph, std::span<const std::uint32_t> locals) {
   for (const std::uint32_t local : locals) ids.push_back(graph.local_to_id(local));
   return ids;
 }
-
-// A heap entry. The heap yields the smallest distance first and, among exactly equal distances,
-// the smallest local index.
-struct Entry {
-  double distance;
-  std::uint32_t node;
-};
-struct RanksLower {
-  bool operator()(const Entry& a, const Entry& b) const {
-    return a.distance > b.distance || (a.distance == b.distance && a.node > b.node);
-  }
-};
-using Heap = std::priority_queue<Entry, std::vector<Entry>, RanksLower>;
 
 // The pairs a search follows from a node, with their weights.
 class Pairs {
@@ -130,19 +116,19 @@ Result<std::optional<std::vector<std::uint32_t>>> dijkstra_single(const Pairs& p
   std::vector<double> distance(node_count, kUnreached);
   std::vector<std::uint32_t> predecessor(node_count, kNone);
   std::vector<bool> settled(node_count, false);
-  Heap heap;
+  DistanceHeap heap;
   distance[source] = 0.0;
   heap.push({0.0, source});
   while (!heap.empty()) {
     const auto [d, u] = heap.top();
     heap.pop();
     if (u == target) return std::optional{reconstruct_path(predecessor, source, target)};
-    if (d > distance[u] + kEpsilon) continue;
+    if (d > distance[u] + kDistanceEpsilon) continue;
     settled[u] = true;
     QV_TRY(pairs.for_each(u, [&](std::uint32_t v, double weight) {
       const double nd = weight + d;
-      const bool improves = distance[v] - kEpsilon > nd;
-      const bool tie = !improves && std::fabs(nd - distance[v]) < kEpsilon && predecessor[v] != kNone &&
+      const bool improves = distance[v] - kDistanceEpsilon > nd;
+      const bool tie = !improves && std::fabs(nd - distance[v]) < kDistanceEpsilon && predecessor[v] != kNone &&
                        u < predecessor[v];
       if (!improves && !tie) return;
       // Only a settled node can be an ancestor of u, and only zero-cost edges lead back to one;
@@ -178,14 +164,14 @@ Result<std::vector<double>> all_distances(const Pairs& pairs, std::uint32_t node
     }
     return distance;
   }
-  Heap heap;
+  DistanceHeap heap;
   heap.push({0.0, source});
   while (!heap.empty()) {
     const auto [d, u] = heap.top();
     heap.pop();
-    if (d > distance[u] + kEpsilon) continue;
+    if (d > distance[u] + kDistanceEpsilon) continue;
     QV_TRY(pairs.for_each(u, [&](std::uint32_t v, double weight) {
-      if (distance[v] - kEpsilon > weight + d) {
+      if (distance[v] - kDistanceEpsilon > weight + d) {
         distance[v] = weight + d;
         heap.push({weight + d, v});
       }
@@ -267,7 +253,7 @@ Result<std::vector<IdPath>> all_shortest_paths(const Weftnet& graph, std::string
     if (distance[u] == kUnreached) continue;
     QV_TRY(pairs.for_each(u, [&](std::uint32_t v, double weight) {
       auto& list = predecessors[v];
-      if (std::fabs(weight + distance[u] - distance[v]) < kEpsilon && (list.empty() || list.back() != u)) {
+      if (std::fabs(weight + distance[u] - distance[v]) < kDistanceEpsilon && (list.empty() || list.back() != u)) {
         list.push_back(u);
       }
     }));
