@@ -22,6 +22,7 @@
 #include "python/convert/record_batch_conversion.h"
 #include "python/convert/scalar_conversion.h"
 #include "python/convert/values.h"
+#include "core/table/reserved_columns.h"
 
 namespace quivel::py {
 namespace {
@@ -122,13 +123,13 @@ Ref add_edge(PyObject* self, const Args& args) {
   for (const auto& field : schema->fields()) {
     const std::string& name = field->name();
     ScalarValue value;
-    if (name == "_src") {
+    if (name == kSrcColumn) {
       value = src;
-    } else if (name == "_dst") {
+    } else if (name == kDstColumn) {
       value = dst;
-    } else if (name == "_type") {
+    } else if (name == kTypeColumn) {
       value = edge_type;
-    } else if (name == "_direction") {
+    } else if (name == kDirectionColumn) {
       value = std::int64_t{direction_code(direction)};
     } else {
       for (const auto& [attr_name, attr_value] : attrs) {

@@ -16,6 +16,7 @@
 
 #include "core/base/result.h"
 #include "core/graph/weftnet.h"
+#include "core/table/reserved_columns.h"
 
 namespace quivel {
 namespace {
@@ -35,11 +36,7 @@ bool all_set(std::span<const std::uint8_t> bytes) {
 
 // The `_src` or `_dst` text of the one row of a validated edge table.
 std::string_view endpoint_of(const EdgeFrame& row, std::string_view column) {
-  const auto array = row.column(column);
-  QV_CHECK(array != nullptr, column == "_src" ? "validated edge batch must have _src" : "validated edge batch must have _dst");
-  const auto texts = std::dynamic_pointer_cast<arrow::StringArray>(array);
-  QV_CHECK(texts != nullptr, column == "_src" ? "_src must be Utf8" : "_dst must be Utf8");
-  return texts->GetView(0);
+  return edge_string_column(row, column).expect("a validated edge table has Utf8 endpoints")->GetView(0);
 }
 
 // The edge node indices of every edge of a chunk's index, by edge id.
@@ -281,8 +278,8 @@ Result<void> MutableWeftnet::add_edge_row(EdgeFrame row) {
   if (!row.schema()->Equals(*edge_schema(), /*check_metadata=*/true)) {
     return WNError(WNError::SchemaMismatch{"add_edge_row requires the current edge schema"});
   }
-  QV_ASSIGN_OR_RETURN(const std::uint32_t src_idx, resolve_edge_node_idx(endpoint_of(row, "_src")));
-  QV_ASSIGN_OR_RETURN(const std::uint32_t dst_idx, resolve_edge_node_idx(endpoint_of(row, "_dst")));
+  QV_ASSIGN_OR_RETURN(const std::uint32_t src_idx, resolve_edge_node_idx(endpoint_of(row, kSrcColumn)));
+  QV_ASSIGN_OR_RETURN(const std::uint32_t dst_idx, resolve_edge_node_idx(endpoint_of(row, kDstColumn)));
 
   std::lock_guard lock(pending_mutex_);
   pending_.push_back(PendingEdgeRow{std::move(row), src_idx, dst_idx});
@@ -339,9 +336,9 @@ Result<void> MutableWeftnet::update_edge(std::uint32_t edge_row, std::string_vie
   arrow::ArrayVector columns;
   for (int column = 0; column < old_row->num_columns(); ++column) {
     const std::string& name = old_row->schema()->field(column)->name();
-    if (name == "_src" || name == "_dst") {
+    if (name == kSrcColumn || name == kDstColumn) {
       arrow::StringBuilder builder;
-      QV_TRY(builder.Append(name == "_src" ? src : dst));
+      QV_TRY(builder.Append(name == kSrcColumn ? src : dst));
       std::shared_ptr<arrow::Array> endpoint;
       QV_TRY(builder.Finish(&endpoint));
       columns.push_back(std::move(endpoint));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -13,6 +14,10 @@ struct EdgeTypeSpec {
   struct Any {};
 
   std::variant<Single, Multiple, Any> spec = Any{};
+
+  /// Whether an edge of type `type` is followed: `Any` always, `Single` on byte-for-byte
+  /// equality, `Multiple` when one of its texts is equal (an empty list follows nothing).
+  bool accepts(std::string_view type) const;
 };
 
 /// `Single("KNOWS")`, `Multiple(["KNOWS", "LIKES"])` or `Any`.
