@@ -35,6 +35,16 @@ bool all_set(std::span<const std::uint8_t> bytes) {
 }
 
 // The `_src` or `_dst` text of the one row of a validated edge table.
+// A one-row array holding `value`.
+template <class Builder, class Value>
+Result<std::shared_ptr<arrow::Array>> one_cell(Value value) {
+  Builder builder;
+  QV_TRY(builder.Append(value));
+  std::shared_ptr<arrow::Array> cell;
+  QV_TRY(builder.Finish(&cell));
+  return cell;
+}
+
 std::string_view endpoint_of(const EdgeFrame& row, std::string_view column) {
   return edge_string_column(row, column).expect("a validated edge table has Utf8 endpoints")->GetView(0);
 }
@@ -326,6 +336,33 @@ Result<void> MutableWeftnet::delete_edge(std::uint32_t edge_row) {
   return {};
 }
 
+Result<void> MutableWeftnet::add_edge(std::string_view src, std::string_view dst, std::string_view edge_type,
+                                      Direction direction, std::span<const std::shared_ptr<arrow::Array>> user_cells) {
+  const auto schema = edge_schema();
+  arrow::ArrayVector columns;
+  columns.reserve(schema->num_fields());
+  std::size_t next_user_cell = 0;
+  for (const auto& field : schema->fields()) {
+    const std::string& name = field->name();
+    std::shared_ptr<arrow::Array> cell;
+    if (name == kSrcColumn || name == kDstColumn || name == kTypeColumn) {
+      const std::string_view text = name == kSrcColumn ? src : name == kDstColumn ? dst : edge_type;
+      QV_ASSIGN_OR_RETURN(cell, one_cell<arrow::StringBuilder>(text));
+    } else if (name == kDirectionColumn) {
+      QV_ASSIGN_OR_RETURN(cell, one_cell<arrow::Int8Builder>(direction_code(direction)));
+    } else {
+      QV_CHECK(next_user_cell < user_cells.size(), "add_edge takes one cell per user column");
+      cell = user_cells[next_user_cell++];
+    }
+    columns.push_back(std::move(cell));
+  }
+  QV_CHECK(next_user_cell == user_cells.size(), "add_edge takes one cell per user column");
+  auto batch = arrow::RecordBatch::Make(schema, 1, std::move(columns));
+  QV_TRY(batch->Validate());
+  QV_ASSIGN_OR_RETURN(auto row, EdgeFrame::from_record_batch(std::move(batch)));
+  return add_edge_row(std::move(row));
+}
+
 Result<void> MutableWeftnet::update_edge(std::uint32_t edge_row, std::string_view src, std::string_view dst) {
   if (!is_live_node(src)) return WNError(WNError::NodeNotFound{std::string(src)});
   if (!is_live_node(dst)) return WNError(WNError::NodeNotFound{std::string(dst)});
@@ -337,10 +374,7 @@ Result<void> MutableWeftnet::update_edge(std::uint32_t edge_row, std::string_vie
   for (int column = 0; column < old_row->num_columns(); ++column) {
     const std::string& name = old_row->schema()->field(column)->name();
     if (name == kSrcColumn || name == kDstColumn) {
-      arrow::StringBuilder builder;
-      QV_TRY(builder.Append(name == kSrcColumn ? src : dst));
-      std::shared_ptr<arrow::Array> endpoint;
-      QV_TRY(builder.Finish(&endpoint));
+      QV_ASSIGN_OR_RETURN(auto endpoint, one_cell<arrow::StringBuilder>(name == kSrcColumn ? src : dst));
       columns.push_back(std::move(endpoint));
     } else {
       columns.push_back(old_row->column(column));
