@@ -100,6 +100,20 @@ struct NodeFrame::IdIndexData {
   mutable std::optional<IdIndex<IdAtRow>> rows;
 };
 
+namespace {
+
+// The `_id` column of a batch derived from valid tables; anything else is a broken invariant.
+std::shared_ptr<arrow::StringArray> trusted_ids(const arrow::RecordBatch& batch) {
+  const auto column = first_column(batch, kIdColumn);
+  QV_CHECK(column != nullptr, "_id column must exist in a validated batch");
+  auto ids = std::dynamic_pointer_cast<arrow::StringArray>(column);
+  QV_CHECK(ids != nullptr, "_id column must be Utf8");
+  QV_CHECK(ids->null_count() == 0, "_id values are non-null in a validated batch");
+  return ids;
+}
+
+}  // namespace
+
 Result<std::shared_ptr<arrow::StringArray>> id_string_array(const arrow::RecordBatch& batch) {
   return string_array(batch, kIdColumn);
 }
@@ -132,11 +146,7 @@ Result<NodeFrame> NodeFrame::index_unique_ids(std::shared_ptr<arrow::RecordBatch
 }
 
 NodeFrame NodeFrame::from_valid_batch(std::shared_ptr<arrow::RecordBatch> batch) {
-  const auto column = first_column(*batch, kIdColumn);
-  QV_CHECK(column != nullptr, "_id column must exist in a validated batch");
-  auto ids = std::dynamic_pointer_cast<arrow::StringArray>(column);
-  QV_CHECK(ids != nullptr, "_id column must be Utf8");
-  QV_CHECK(ids->null_count() == 0, "_id values are non-null in a validated batch");
+  auto ids = trusted_ids(*batch);
   QV_CHECK(batch->num_rows() <= kMaxTableRows, "a validated node table fits 32-bit row positions");
 
   return NodeFrame(std::move(batch), std::make_shared<const IdIndexData>(std::move(ids)));
@@ -196,11 +206,8 @@ Result<NodeFrame> NodeFrame::concat(std::span<const NodeFrame* const> frames) {
   for (const NodeFrame* frame : frames) batches.push_back(frame->batch());
   QV_ASSIGN_OR_RETURN(auto batch, concat_batches(batches, kReservedNodeColumns));
   QV_TRY(check_row_limit(*batch, "node table"));
-  const auto column = first_column(*batch, kIdColumn);
-  QV_CHECK(column != nullptr, "_id always present after merge");
-  auto ids = std::dynamic_pointer_cast<arrow::StringArray>(column);
-  QV_CHECK(ids != nullptr, "_id is Utf8");
-  QV_CHECK(ids->null_count() == 0, "_id is non-null in all input frames");
+  // Stacking valid tables keeps their `_id` columns whole.
+  auto ids = trusted_ids(*batch);
   return index_unique_ids(std::move(batch), std::move(ids));
 }
 
