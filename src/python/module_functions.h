@@ -24,4 +24,10 @@ PyMethodDef list_def();
 PyMethodDef first_def();
 PyMethodDef last_def();
 
+/// `read_neo4j`, `read_arangodb`, `read_sparql`: a LazyWeftnet over a store connector, which
+/// cannot be collected in this build (no store client is linked).
+PyMethodDef read_neo4j_def();
+PyMethodDef read_arangodb_def();
+PyMethodDef read_sparql_def();
+
 }  // namespace quivel::py
