@@ -15,6 +15,7 @@
 #include <tbb/parallel_for.h>
 
 #include "core/base/result.h"
+#include "core/graph/adjacency.h"
 #include "core/graph/weftnet.h"
 #include "core/table/reserved_columns.h"
 
@@ -195,8 +196,8 @@ Result<MutableWeftnet::NodeRemoval> MutableWeftnet::plan_node_removal(std::strin
   if (!removal.local) return removal;
 
   const auto base = base_edges_.load();
-  for (const auto side : {base->out_edge_ids(*removal.local), base->in_edge_ids(*removal.local)}) {
-    removal.base_edge_rows.insert(removal.base_edge_rows.end(), side.begin(), side.end());
+  for (const AdjacentSide& side : adjacent_sides(*base, *removal.local, Direction::Both)) {
+    removal.base_edge_rows.insert(removal.base_edge_rows.end(), side.edge_ids.begin(), side.edge_ids.end());
   }
 
   // A chunk's own numbering finds the rows that touch the id; its index over edge node indices
@@ -212,8 +213,8 @@ Result<MutableWeftnet::NodeRemoval> MutableWeftnet::plan_node_removal(std::strin
     }
     changed = true;
     std::vector<std::uint8_t> stays(chunk->edges.num_rows(), 1);
-    for (const auto side : {chunk->edges.out_edge_ids(*chunk_local), chunk->edges.in_edge_ids(*chunk_local)}) {
-      for (const std::uint32_t edge_row : side) stays[edge_row] = 0;
+    for (const AdjacentSide& side : adjacent_sides(chunk->edges, *chunk_local, Direction::Both)) {
+      for (const std::uint32_t edge_row : side.edge_ids) stays[edge_row] = 0;
     }
     const auto endpoints = endpoints_by_edge(*chunk->csr);
     std::vector<std::uint32_t> src, dst;
