@@ -10,4 +10,7 @@ namespace quivel::py {
 /// `graph(*, nodes, edges)`: a Weftnet from a node mapping and an edge mapping.
 PyMethodDef graph_def();
 
+/// `partition_graph(graph, n_shards, strategy="hash")`: `graph.partition(n_shards, strategy)`.
+PyMethodDef partition_graph_def();
+
 }  // namespace quivel::py

@@ -3,6 +3,7 @@
 #include <Python.h>
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "python/runtime/ref.h"
@@ -26,6 +27,15 @@ Ref str_list_of(const Texts& texts) {
   Ref list = Ref::checked(PyList_New(0));
   for (const auto& text : texts) {
     if (PyList_Append(list.get(), str_of(text).get()) < 0) throw ErrorSet{};
+  }
+  return list;
+}
+
+/// A new list of int, one per number of `numbers`, in order.
+inline Ref int_list_of(std::span<const std::uint32_t> numbers) {
+  Ref list = Ref::checked(PyList_New(static_cast<Py_ssize_t>(numbers.size())));
+  for (std::size_t i = 0; i < numbers.size(); ++i) {
+    if (PyList_SetItem(list.get(), static_cast<Py_ssize_t>(i), int_of(numbers[i]).release()) < 0) throw ErrorSet{};
   }
   return list;
 }
