@@ -146,11 +146,7 @@ const Function kRandomWalk{
       const Direction direction = args.get(3) == nullptr ? Direction::Out : args.direction(3);
       const EdgeTypeSpec edge_type = args.edge_type_spec(4);
       const auto walks = unwrap(algo::random_walk(graph_of(self), starts, length, walks_per_node, direction, edge_type));
-      Ref list = Ref::checked(PyList_New(static_cast<Py_ssize_t>(walks.size())));
-      for (std::size_t i = 0; i < walks.size(); ++i) {
-        if (PyList_SetItem(list.get(), static_cast<Py_ssize_t>(i), int_list_of(walks[i]).release()) < 0) throw ErrorSet{};
-      }
-      return list;
+      return nested_int_lists_of(walks, graph_of(self).edges().node_count());
     },
 };
 

@@ -8,6 +8,7 @@
 
 #include "algo/sampling/neighbor_sampling.h"
 #include "algo/sampling/thread_random.h"
+#include "core/base/internal_fault.h"
 #include "core/graph/weftnet.h"
 #include "core/table/edge_frame.h"
 
@@ -31,12 +32,19 @@ std::vector<std::uint32_t> walk_from(const Weftnet& graph, std::uint32_t start, 
   const bool whole_rows = std::holds_alternative<EdgeTypeSpec::Any>(edge_type.spec) &&
                           (direction == Direction::Out || direction == Direction::In);
   const CsrIndex* index = !whole_rows ? nullptr : direction == Direction::Out ? &edges.out_csr() : &edges.in_csr();
+  // Read straight from the index's lists: this loop is the whole cost of a walk.
+  const auto offsets = index != nullptr ? index->offsets() : std::span<const std::uint32_t>{};
+  const auto neighbors = index != nullptr ? index->neighbors() : std::span<const std::uint32_t>{};
+  QV_CHECK(index == nullptr || offsets.size() == std::size_t{edges.node_count()} + 1,
+           "adjacency index over another numbering");
   std::uint32_t node = start;
   for (std::size_t step = 0; step < length; ++step) {
     if (index != nullptr) {
-      const auto neighbors = index->neighbors_of(node);
-      if (neighbors.empty()) break;
-      node = neighbors[uniform_below(generator, neighbors.size())];
+      // Every local index of the table has a row in both indexes.
+      const std::uint32_t begin = offsets[node];
+      const std::uint32_t degree = offsets[node + 1] - begin;
+      if (degree == 0) break;
+      node = neighbors[begin + uniform_below(generator, degree)];
     } else {
       filtered_neighbor_candidates_with_spec(graph, node, direction, edge_type, candidates);
       if (candidates.empty()) break;

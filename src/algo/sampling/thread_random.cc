@@ -21,11 +21,6 @@ std::mt19937_64& thread_generator() {
   return generator;
 }
 
-std::size_t uniform_below(std::mt19937_64& generator, std::size_t n) {
-  QV_CHECK(n > 0, "uniform draw from an empty range");
-  return std::uniform_int_distribution<std::size_t>(0, n - 1)(generator);
-}
-
 std::vector<std::size_t> sample_distinct(std::mt19937_64& generator, std::size_t n, std::size_t k) {
   QV_CHECK(k < n, "distinct sample as large as its range");
   std::vector<std::size_t> positions(n);
