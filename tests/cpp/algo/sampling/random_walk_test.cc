@@ -49,6 +49,8 @@ INSTANTIATE_TEST_SUITE_P(
         {"LengthCountsSteps", {"x"}, 1, 1, Direction::Out, kT, {{0, 1}}},
         {"LengthZero", {"x", "z"}, 0, 1, Direction::Out, kT, {{0}, {2}}},
         {"In", {"z"}, 5, 1, Direction::In, kT, {{2, 1, 0}}},
+        {"InOverAnyType", {"z"}, 5, 2, Direction::In, {}, {{2, 1, 0}, {2, 1, 0}}},
+        {"DeadEndsOverAnyType", {"w", "z", "v"}, 3, 2, Direction::Out, {}, {{3}, {3}, {2}, {2}, {}, {}}},
         {"NoneHasNoCandidates", {"y"}, 5, 2, Direction::None, {}, {{1}, {1}}},
         {"TypeExcludesTheOnlyEdge", {"w"}, 5, 1, Direction::In, kT, {{3}}},
         {"StartWithoutEdgesGivesEmptyWalks", {"v", "x", "v"}, 5, 1, Direction::Out, kT, {{}, {0, 1, 2}, {}}},
