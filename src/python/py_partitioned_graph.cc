@@ -32,15 +32,6 @@ PyObject* repr_slot(PyObject* self) {
   });
 }
 
-/// A new list of int, one per count.
-Ref count_list_of(const std::vector<std::uint64_t>& counts) {
-  Ref list = Ref::checked(PyList_New(0));
-  for (const std::uint64_t count : counts) {
-    if (PyList_Append(list.get(), int_of(count).get()) < 0) throw ErrorSet{};
-  }
-  return list;
-}
-
 void set_item(PyObject* dict, const char* key, Ref value) {
   if (PyDict_SetItemString(dict, key, value.get()) < 0) throw ErrorSet{};
 }
@@ -64,8 +55,8 @@ const Function kStats{
       const algo::PartitionStats stats = partition_of(self).stats();
       Ref dict = Ref::checked(PyDict_New());
       set_item(dict.get(), "n_shards", int_of(stats.n_shards));
-      set_item(dict.get(), "nodes_per_shard", count_list_of(stats.nodes_per_shard));
-      set_item(dict.get(), "edges_per_shard", count_list_of(stats.edges_per_shard));
+      set_item(dict.get(), "nodes_per_shard", int_list_of(stats.nodes_per_shard));
+      set_item(dict.get(), "edges_per_shard", int_list_of(stats.edges_per_shard));
       set_item(dict.get(), "boundary_edge_count", int_of(stats.boundary_edge_count));
       set_item(dict.get(), "imbalance_ratio", Ref::checked(PyFloat_FromDouble(stats.imbalance_ratio)));
       return dict;

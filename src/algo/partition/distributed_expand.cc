@@ -2,6 +2,8 @@
 
 #include <absl/container/flat_hash_set.h>
 
+#include "core/base/internal_fault.h"
+
 namespace quivel::algo {
 namespace {
 
@@ -37,6 +39,12 @@ Result<Expansion> PartitionedGraph::distributed_expand(std::span<const std::stri
   IdSet visited = frontier;
   absl::flat_hash_set<std::uint32_t> recorded_rows;
   std::vector<IdSet> frontier_of_shard(shards.size());
+  // The shard holding a node id, or none for an id that is no node.
+  const auto owner = [&](std::string_view id) {
+    const auto shard = shard_of(id);
+    QV_CHECK(!shard || *shard < shards.size(), "node mapped to a shard that does not exist");
+    return shard;
+  };
   for (std::uint32_t hop = 0; hop < hops; ++hop) {
     IdSet next;
     const auto visit = [&](std::string_view id) {
@@ -44,7 +52,7 @@ Result<Expansion> PartitionedGraph::distributed_expand(std::span<const std::stri
     };
     for (auto& part : frontier_of_shard) part.clear();
     for (const std::string_view id : frontier) {
-      if (const auto shard = shard_of(id)) frontier_of_shard[*shard].insert(id);
+      if (const auto shard = owner(id)) frontier_of_shard[*shard].insert(id);
     }
     for (std::size_t shard = 0; shard < shards.size(); ++shard) {
       if (frontier_of_shard[shard].empty()) continue;
@@ -68,7 +76,7 @@ Result<Expansion> PartitionedGraph::distributed_expand(std::span<const std::stri
 
   std::vector<std::vector<std::string>> ids_of_shard(shards.size());
   for (const std::string_view id : visited) {
-    if (const auto shard = shard_of(id)) ids_of_shard[*shard].emplace_back(id);
+    if (const auto shard = owner(id)) ids_of_shard[*shard].emplace_back(id);
   }
   std::vector<Weftnet> parts;
   parts.reserve(shards.size());

@@ -33,8 +33,9 @@ Ref str_list_of(const Texts& texts) {
   return list;
 }
 
-/// A new list of int, one per number of `numbers`, in order.
-inline Ref int_list_of(std::span<const std::uint32_t> numbers) {
+/// A new list of int, one per number of `numbers` (a sized range of unsigned numbers), in order.
+template <class Numbers>
+Ref int_list_of(const Numbers& numbers) {
   Ref list = Ref::checked(PyList_New(static_cast<Py_ssize_t>(numbers.size())));
   for (std::size_t i = 0; i < numbers.size(); ++i) {
     if (PyList_SetItem(list.get(), static_cast<Py_ssize_t>(i), int_of(numbers[i]).release()) < 0) throw ErrorSet{};
