@@ -60,6 +60,7 @@ const Function kReadSparql{
       connect::SparqlConfig config{args.str(0), args.str(1), args.str(2), args.optional_str(3)};
       return lazy_over(std::make_shared<const connect::SparqlConnector>(std::move(config)));
     }};
+
 const Function kPartitionGraph{{"partition_graph", {{"graph"}, {"n_shards"}, {"strategy", "\"hash\""}}},
                                "Partition `graph` into `n_shards` shards by \"hash\", \"range\" or \"label\".",
                                [](PyObject*, const Args& args) {
