@@ -4,7 +4,9 @@ The graph is the power-law graph of bench/construct.py (10^6 edges, 2 * 10^5 nod
 
   walks       Weftnet.random_walk from every node, length 80, 10 walks per node, as walks per
               second with the process pinned to 1, 2 and all cores (the pool sizes itself to the
-              cores it may use). The call includes handing the walks to Python as lists. The
+              cores it may use). The call includes handing the walks to Python as lists, which
+              runs on the calling thread under the interpreter lock: the walks themselves scale
+              with cores, that part does not. The
               baseline is a numpy-vectorised uniform walk over the same CSR arrays (from
               Weftnet.to_coo), all walks advanced together one step at a time into a 2-D array,
               on one core.

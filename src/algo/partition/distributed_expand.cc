@@ -1,5 +1,7 @@
 #include "algo/partition/partition.h"
 
+#include <algorithm>
+
 #include <absl/container/flat_hash_set.h>
 
 #include "core/base/internal_fault.h"
