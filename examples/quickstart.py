@@ -24,6 +24,11 @@ print(f"{g.node_count()} nodes, {g.edge_count()} edges, density {g.density():.3f
 print(f"node columns: {g.nodes().column_names()}")
 print(f"edge types:   {sorted(g.edges().edge_types())}")
 
+# Previews and reports: a graph shows one row per edge (then its isolated nodes), a table its rows.
+print(g)
+print(g.nodes().head(3, sort_by="age", descending=True))
+print(g.describe("structure"))
+
 # The tables are Arrow record batches: hand them to pyarrow and back without copying.
 nodes = g.nodes().to_arrow()
 print(nodes.schema)

@@ -11,7 +11,10 @@
 #include "algo/sampling/neighbor_sampling.h"
 #include "algo/sampling/random_walk.h"
 #include "core/base/result.h"
+#include "display/graph_text.h"
+#include "display/profile.h"
 #include "python/convert/arrow_exchange.h"
+#include "python/convert/display_args.h"
 #include "python/runtime/function.h"
 #include "python/py_edge_frame.h"
 #include "python/py_lazy_weftnet.h"
@@ -175,6 +178,35 @@ const Function kLazy{
     },
 };
 
+// Text methods: previews and reports laid out from the display models.
+Ref graph_preview(PyObject* self, const Args& args, display::DisplayView view) {
+  return text_of(display::render_graph_view(graph_of(self), display_options_arg(args, view, 5, false)));
+}
+
+const Function kHead{graph_preview_signature("Weftnet.head", "5", "False"), "", [](PyObject* self, const Args& args) {
+                      return graph_preview(self, args, display::DisplayView::Head);
+                    }};
+const Function kTail{graph_preview_signature("Weftnet.tail", "5", "False"), "", [](PyObject* self, const Args& args) {
+                      return graph_preview(self, args, display::DisplayView::Tail);
+                    }};
+const Function kGlimpse{graph_preview_signature("Weftnet.glimpse", "3", "True"), "", [](PyObject* self, const Args& args) {
+                         const auto options = display_options_arg(args, display::DisplayView::Head, 3, true);
+                         return text_of(display::render_graph_glimpse(graph_of(self), options));
+                       }};
+const Function kDescribe{{"Weftnet.describe", {{"mode", "\"all\""}}}, "", [](PyObject* self, const Args& args) {
+                          return text_of(display::describe_graph(graph_of(self), describe_mode_arg(args, 0)));
+                        }};
+const Function kInfo{{"Weftnet.info", {}}, "", [](PyObject* self, const Args&) {
+                      return str_of(display::render_graph_info(display::graph_info(graph_of(self))));
+                    }};
+const Function kSchema{{"Weftnet.schema", {}}, "", [](PyObject* self, const Args&) {
+                        return str_of(display::render_graph_schema(display::schema_summary(graph_of(self))));
+                      }};
+
+PyObject* repr(PyObject* self) {
+  return repr_slot("Weftnet", [](PyObject* graph) { return display::graph_repr(graph_of(graph)); }, self);
+}
+
 }  // namespace
 
 Ref wrap_weftnet(Weftnet graph) { return PyWeftnet::wrap(std::make_shared<const Weftnet>(std::move(graph))); }
@@ -205,10 +237,16 @@ ClassSpec WeftnetTag::spec() {
           method_def<kNeighbors>(Receiver::Self),
           method_def<kOutDegree>(Receiver::Self),
           method_def<kInDegree>(Receiver::Self),
+          method_def<kHead>(Receiver::Self),
+          method_def<kTail>(Receiver::Self),
+          method_def<kGlimpse>(Receiver::Self),
+          method_def<kDescribe>(Receiver::Self),
+          method_def<kInfo>(Receiver::Self),
+          method_def<kSchema>(Receiver::Self),
           method_def<kPartition>(Receiver::Self),
       },
       {},
-      {},
+      {{Py_tp_repr, reinterpret_cast<void*>(&repr)}},
   };
 }
 
