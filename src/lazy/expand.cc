@@ -8,10 +8,8 @@
 
 #include "core/table/edge_frame.h"
 #include "core/table/node_frame.h"
-#include "core/base/overloaded.h"
 #include "core/base/result.h"
 #include "core/base/debug_text.h"
-#include "core/base/internal_fault.h"
 #include "core/graph/weftnet.h"
 #include "lazy/evaluate.h"
 #include "lazy/value.h"

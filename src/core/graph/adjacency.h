@@ -5,7 +5,7 @@
 #include <span>
 
 #include "core/graph/direction.h"
-#include "core/table/fwd.h"
+#include "core/graph/fwd.h"
 
 namespace quivel {
 
