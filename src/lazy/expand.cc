@@ -8,10 +8,8 @@
 
 #include "core/table/edge_frame.h"
 #include "core/table/node_frame.h"
-#include "core/base/overloaded.h"
 #include "core/base/result.h"
 #include "core/base/debug_text.h"
-#include "core/base/internal_fault.h"
 #include "core/graph/adjacency.h"
 #include "core/graph/weftnet.h"
 #include "lazy/evaluate.h"
@@ -91,7 +89,7 @@ Result<WalkSets> expand_graph_raw(const Weftnet& graph, std::span<const std::str
   }
   PreFilter pre_filter(graph, expand.pre_filter ? &*expand.pre_filter : nullptr);
   const std::span<const std::int8_t> code_values(codes->raw_values(), static_cast<std::size_t>(codes->length()));
-  const auto accepts_type = [&](std::string_view type) { return expand.edge_type.accepts(type); };
+  const auto accepts_type = [&](std::string_view type) { return edge_type_accepts(expand.edge_type, type); };
   std::vector<std::uint32_t> next;
   const auto take_edge = [&](std::uint32_t neighbor, std::uint32_t edge_row) -> Result<bool> {
     QV_ASSIGN_OR_RETURN(const bool passes, pre_filter.passes(neighbor));

@@ -11,6 +11,7 @@
 #include <absl/container/flat_hash_set.h>
 #include <arrow/type_fwd.h>
 
+#include "core/graph/adjacency.h"
 #include "core/graph/direction.h"
 #include "core/query/fwd.h"
 #include "core/query/edge_type_spec.h"

@@ -94,7 +94,7 @@ struct Candidate {
 
 std::vector<Candidate> single_hop_candidates(const EdgeFrame& edges, std::uint32_t node, const PatternStep& step) {
   std::vector<Candidate> out;
-  const auto accepts_type = [&](std::string_view type) { return step.edge_type.accepts(type); };
+  const auto accepts_type = [&](std::string_view type) { return edge_type_accepts(step.edge_type, type); };
   const auto take_edge = [&](std::uint32_t neighbor, std::uint32_t edge_row) {
     out.push_back({edge_row, neighbor});
     return true;
@@ -113,7 +113,7 @@ std::vector<Candidate> variable_hop_candidates(const EdgeFrame& edges, std::uint
   struct Frame {
     std::uint32_t node;
     std::uint32_t depth;
-    std::array<AdjacentSide, 2> sides;
+    std::array<AdjacentPairs, 2> sides;
     std::size_t list = 0;
     std::size_t position = 0;
   };
@@ -121,7 +121,7 @@ std::vector<Candidate> variable_hop_candidates(const EdgeFrame& edges, std::uint
   absl::flat_hash_set<std::uint32_t> emitted;
   absl::flat_hash_set<std::uint32_t> on_path{start};
   std::vector<Frame> stack;
-  stack.push_back({start, 0, adjacent_sides(edges, start, step.direction)});
+  stack.push_back({start, 0, adjacent_pairs(edges, start, step.direction)});
   const std::size_t others = edges.node_count() - 1;
   while (!stack.empty() && emitted.size() < others) {
     Frame& frame = stack.back();
@@ -130,19 +130,19 @@ std::vector<Candidate> variable_hop_candidates(const EdgeFrame& edges, std::uint
       stack.pop_back();
       continue;
     }
-    const AdjacentSide& side = frame.sides[frame.list];
+    const AdjacentPairs& side = frame.sides[frame.list];
     if (frame.position == side.neighbors.size()) {
       ++frame.list;
       frame.position = 0;
       continue;
     }
     const std::size_t position = frame.position++;
-    if (!step.edge_type.accepts(edges.edge_type_at(side.edge_ids[position]))) continue;
+    if (!edge_type_accepts(step.edge_type, edges.edge_type_at(side.edge_ids[position]))) continue;
     const std::uint32_t neighbor = side.neighbors[position];
     if (!on_path.insert(neighbor).second) continue;
     const std::uint32_t depth = frame.depth + 1;
     if (depth >= hops.min_hops && emitted.insert(neighbor).second) results.push_back({std::nullopt, neighbor});
-    stack.push_back({neighbor, depth, adjacent_sides(edges, neighbor, step.direction)});
+    stack.push_back({neighbor, depth, adjacent_pairs(edges, neighbor, step.direction)});
   }
   return results;
 }

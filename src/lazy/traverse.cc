@@ -27,7 +27,7 @@ Result<Weftnet> traverse_graph(const Weftnet& graph, const NodeFrame& start, con
     absl::flat_hash_set<std::uint32_t> reached_set;
     std::vector<std::uint32_t> reached;
     std::vector<std::uint32_t> step_edges;
-    const auto accepts_type = [&](std::string_view type) { return step.edge_type.accepts(type); };
+    const auto accepts_type = [&](std::string_view type) { return edge_type_accepts(step.edge_type, type); };
     const auto take_edge = [&](std::uint32_t neighbor, std::uint32_t edge_row) {
       if (reached_set.insert(neighbor).second) reached.push_back(neighbor);
       step_edges.push_back(edge_row);

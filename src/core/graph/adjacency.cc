@@ -6,12 +6,12 @@
 
 namespace quivel {
 
-std::array<AdjacentSide, 2> adjacent_sides(const EdgeFrame& edges, std::uint32_t node, Direction direction) {
-  const auto outgoing = [&] { return AdjacentSide{edges.out_neighbors(node), edges.out_edge_ids(node)}; };
-  const auto incoming = [&] { return AdjacentSide{edges.in_neighbors(node), edges.in_edge_ids(node)}; };
+std::array<AdjacentPairs, 2> adjacent_pairs(const EdgeFrame& edges, std::uint32_t node, Direction direction) {
+  const auto outgoing = [&] { return AdjacentPairs{edges.out_neighbors(node), edges.out_edge_ids(node)}; };
+  const auto incoming = [&] { return AdjacentPairs{edges.in_neighbors(node), edges.in_edge_ids(node)}; };
   switch (direction) {
-    case Direction::Out: return {outgoing(), AdjacentSide{}};
-    case Direction::In: return {incoming(), AdjacentSide{}};
+    case Direction::Out: return {outgoing(), AdjacentPairs{}};
+    case Direction::In: return {incoming(), AdjacentPairs{}};
     case Direction::Both:
     case Direction::None: return {outgoing(), incoming()};
   }
@@ -19,7 +19,7 @@ std::array<AdjacentSide, 2> adjacent_sides(const EdgeFrame& edges, std::uint32_t
 }
 
 std::vector<std::uint32_t> neighbor_locals(const EdgeFrame& edges, std::uint32_t node, Direction direction) {
-  const auto sides = adjacent_sides(edges, node, direction);
+  const auto sides = adjacent_pairs(edges, node, direction);
   if (direction == Direction::Out || direction == Direction::In) {
     return {sides[0].neighbors.begin(), sides[0].neighbors.end()};
   }
@@ -27,7 +27,7 @@ std::vector<std::uint32_t> neighbor_locals(const EdgeFrame& edges, std::uint32_t
   std::vector<std::uint32_t> distinct;
   absl::flat_hash_set<std::uint32_t> seen;
   seen.reserve(sides[0].neighbors.size() + sides[1].neighbors.size());
-  for (const AdjacentSide& side : sides) {
+  for (const AdjacentPairs& side : sides) {
     for (const std::uint32_t neighbor : side.neighbors) {
       if (seen.insert(neighbor).second) distinct.push_back(neighbor);
     }

@@ -19,7 +19,7 @@ namespace quivel {
 
 /// One side of a node's adjacency in CSR order: neighbour local indices and, parallel to them, the
 /// rows of the edges leading there. Views into the edge table's indexes.
-struct AdjacentSide {
+struct AdjacentPairs {
   std::span<const std::uint32_t> neighbors;
   std::span<const std::uint32_t> edge_ids;
 };
@@ -28,7 +28,7 @@ struct AdjacentSide {
 /// outgoing side, `In` the incoming one, `Both` and `None` outgoing then incoming. Empty sides for
 /// a node at or past the node count. Every direction but `Out` builds the incoming index on
 /// first use. O(1).
-std::array<AdjacentSide, 2> adjacent_sides(const EdgeFrame& edges, std::uint32_t node, Direction direction);
+std::array<AdjacentPairs, 2> adjacent_pairs(const EdgeFrame& edges, std::uint32_t node, Direction direction);
 
 /// The neighbours of `node` in `direction`, codes not read: `Out` and `In` in CSR order, a
 /// neighbour once per parallel edge; `Both` and `None` outgoing then incoming, each neighbour once
@@ -41,7 +41,7 @@ std::vector<std::uint32_t> neighbor_locals(const EdgeFrame& edges, std::uint32_t
 Result<bool> direction_admits(Direction direction, std::int8_t code);
 
 /// Calls `visit(neighbor, edge_row)` for each edge on the sides `direction` reads at `node`
-/// (`adjacent_sides`) whose type `accepts_type(std::string_view)` accepts, in side then CSR
+/// (`adjacent_pairs`) whose type `accepts_type(std::string_view)` accepts, in side then CSR
 /// order. With `codes` (the table's `_direction` values by row), `Out` and `In` walks also pass
 /// over the edges whose code does not admit them, checked before the type; a code outside 0 to
 /// 3 ends the walk with `InvalidDirection`. `Both` and `None` walks read no code. `visit`
@@ -51,7 +51,7 @@ template <class AcceptsType, class Visit>
 Result<bool> walk_adjacent(const EdgeFrame& edges, std::uint32_t node, Direction direction,
                            std::span<const std::int8_t> codes, AcceptsType&& accepts_type, Visit&& visit) {
   const bool reads_codes = !codes.empty() && (direction == Direction::Out || direction == Direction::In);
-  for (const AdjacentSide& side : adjacent_sides(edges, node, direction)) {
+  for (const AdjacentPairs& side : adjacent_pairs(edges, node, direction)) {
     for (std::size_t k = 0; k < side.neighbors.size(); ++k) {
       const std::uint32_t edge_row = side.edge_ids[k];
       if (reads_codes) {

@@ -196,7 +196,7 @@ Result<MutableWeftnet::NodeRemoval> MutableWeftnet::plan_node_removal(std::strin
   if (!removal.local) return removal;
 
   const auto base = base_edges_.load();
-  for (const AdjacentSide& side : adjacent_sides(*base, *removal.local, Direction::Both)) {
+  for (const AdjacentPairs& side : adjacent_pairs(*base, *removal.local, Direction::Both)) {
     removal.base_edge_rows.insert(removal.base_edge_rows.end(), side.edge_ids.begin(), side.edge_ids.end());
   }
 
@@ -213,7 +213,7 @@ Result<MutableWeftnet::NodeRemoval> MutableWeftnet::plan_node_removal(std::strin
     }
     changed = true;
     std::vector<std::uint8_t> stays(chunk->edges.num_rows(), 1);
-    for (const AdjacentSide& side : adjacent_sides(chunk->edges, *chunk_local, Direction::Both)) {
+    for (const AdjacentPairs& side : adjacent_pairs(chunk->edges, *chunk_local, Direction::Both)) {
       for (const std::uint32_t edge_row : side.edge_ids) stays[edge_row] = 0;
     }
     const auto endpoints = endpoints_by_edge(*chunk->csr);

@@ -217,7 +217,7 @@ Result<Weftnet> Weftnet::k_hop_subgraph(std::string_view id, std::uint64_t k) co
     const auto [local, depth] = queue.front();
     queue.pop_front();
     if (depth == k) continue;
-    for (const AdjacentSide& side : adjacent_sides(edges_, local, Direction::Both)) {
+    for (const AdjacentPairs& side : adjacent_pairs(edges_, local, Direction::Both)) {
       for (const std::uint32_t neighbor : side.neighbors) {
         if (visited[neighbor]) continue;
         visited[neighbor] = true;

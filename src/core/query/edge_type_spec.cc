@@ -7,16 +7,16 @@
 
 namespace quivel {
 
-bool EdgeTypeSpec::accepts(std::string_view type) const {
+bool edge_type_accepts(const EdgeTypeSpec& spec, std::string_view type) {
   return std::visit(Overloaded{
-                        [](const Any&) { return true; },
-                        [&](const Single& single) { return single.edge_type == type; },
-                        [&](const Multiple& multiple) {
+                        [](const EdgeTypeSpec::Any&) { return true; },
+                        [&](const EdgeTypeSpec::Single& single) { return single.edge_type == type; },
+                        [&](const EdgeTypeSpec::Multiple& multiple) {
                           return std::find(multiple.edge_types.begin(), multiple.edge_types.end(), type) !=
                                  multiple.edge_types.end();
                         },
                     },
-                    spec);
+                    spec.spec);
 }
 
 void debug_append(std::string& out, const EdgeTypeSpec& spec) {
