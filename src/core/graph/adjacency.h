@@ -14,8 +14,9 @@
 namespace quivel {
 
 // Walking the edges at a node by direction and edge type: the one way graph queries, lazy
-// expansion and traversal, pattern matching and the Python edge frame pick neighbours. Edges
-// lead from `_src` to `_dst`; the stored direction codes count only where a caller passes them.
+// expansion and traversal, pattern matching, sampling and the Python edge frame pick
+// neighbours. Edges lead from `_src` to `_dst`; the stored direction codes count only where a
+// caller passes them.
 
 /// One side of a node's adjacency in CSR order: neighbour local indices and, parallel to them, the
 /// rows of the edges leading there. Views into the edge table's indexes.
