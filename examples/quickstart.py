@@ -63,3 +63,10 @@ ranks = g.pagerank(damping=0.85).to_arrow()
 print(f"pagerank: {dict(zip(ranks.column('_id').to_pylist(), (round(r, 3) for r in ranks.column('pagerank').to_pylist())))}")
 print(f"components: {g.connected_components().to_arrow().column('component_id').to_pylist()}")
 print(f"shortest path bob -> alice: {g.shortest_path('bob', 'alice')}, weighted by since: {g.shortest_path('bob', 'alice', weight_col='since')}")
+# Sampling, random walks and shards. Samples and walks name nodes by the edge table's own node
+# numbers (those of g.to_coo()), ready for gathering features by row.
+sample = g.sample_neighbors(["alice"], hops=2, fan_out=[2, 1])
+print(f"{sample}: nodes {sample.node_indices}, edge rows {sample.edge_row_ids}")
+print(f"two walks from alice: {g.random_walk(['alice'], length=3, walks_per_node=2)}")
+shards = g.partition(2, strategy="range")
+print(f"{shards}: {shards.stats()}")
