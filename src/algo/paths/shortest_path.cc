@@ -50,8 +50,11 @@ class Pairs {
         const std::uint32_t row = pairs.edge_ids[i];
         if (v == u) continue;
         if (!any_type_ && !edge_type_accepts(config_.edge_type, edges_.edge_type_at(row))) continue;
-        const double weight = weights_.at(row);
-        if (!EdgeWeights::usable(weight)) return weights_.error_at(row);
+        double weight = 1.0;
+        if (weights_.weighted()) {
+          weight = weights_.at(row);
+          if (!EdgeWeights::usable(weight)) return weights_.error_at(row);
+        }
         visit(v, weight);
       }
     }
