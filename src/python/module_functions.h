@@ -2,6 +2,9 @@
 
 #include <Python.h>
 
+#include <filesystem>
+#include <string_view>
+
 namespace quivel::py {
 
 // Method-table entries of the module functions that are neither expression, pattern nor
@@ -9,5 +12,20 @@ namespace quivel::py {
 
 /// `graph(*, nodes, edges)`: a Weftnet from a node mapping and an edge mapping.
 PyMethodDef graph_def();
+
+/// `read_wnb_py(path)`, `read_parquet_graph_py(nodes_path, edges_path)`, `write_wnb_py(graph,
+/// path)` (zstd, no schema, no metadata), `write_parquet_graph_py(graph, nodes_path,
+/// edges_path)`, and `write_rdf(graph, path)`, `write_owl(graph, path)`, which are not
+/// implemented.
+PyMethodDef read_wnb_py_def();
+PyMethodDef read_parquet_graph_py_def();
+PyMethodDef write_wnb_py_def();
+PyMethodDef write_parquet_graph_py_def();
+PyMethodDef write_rdf_def();
+PyMethodDef write_owl_def();
+
+/// Always raises NotImplementedError "{name} is not implemented in weftnet-core yet (requested
+/// path: {path})"; the module functions and the Weftnet methods of the unwritten formats share it.
+[[noreturn]] void unsupported_write_impl(std::string_view name, const std::filesystem::path& path);
 
 }  // namespace quivel::py

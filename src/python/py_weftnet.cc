@@ -1,5 +1,5 @@
 // The Python class `Weftnet`: construction from dicts and frames, its tables and counts,
-// neighbourhood queries, subgraphs and coordinate lists.
+// neighbourhood queries, subgraphs, coordinate lists and file writers.
 
 #include "python/py_weftnet.h"
 
@@ -9,6 +9,9 @@
 #include <arrow/array.h>
 
 #include "core/base/result.h"
+#include "io/parquet/parquet_graph.h"
+#include "io/wnb/wnb_writer.h"
+#include "python/module_functions.h"
 #include "python/convert/arrow_exchange.h"
 #include "python/runtime/function.h"
 #include "python/py_edge_frame.h"
@@ -119,6 +122,27 @@ const Function kLazy{
     },
 };
 
+const Function kWriteWnb{{"Weftnet.write_wnb", {{"path"}}}, "Write this graph to a zstd-compressed .wnb file.",
+                         [](PyObject* self, const Args& args) {
+                           unwrap(io::write_wnb(graph_of(self), args.path(0), io::WnbWriteOptions{}));
+                           return Ref::borrow(Py_None);
+                         }};
+
+const Function kWriteParquetGraph{{"Weftnet.write_parquet_graph", {{"nodes_path"}, {"edges_path"}}},
+                                  "Write this graph as a Parquet node file and a Parquet edge file.",
+                                  [](PyObject* self, const Args& args) {
+                                    const auto nodes_path = args.path(0);
+                                    const auto edges_path = args.path(1);
+                                    unwrap(io::write_parquet_graph(graph_of(self), nodes_path, edges_path));
+                                    return Ref::borrow(Py_None);
+                                  }};
+
+const Function kWriteRdf{{"Weftnet.write_rdf", {{"path"}}}, "Not implemented yet.",
+                         [](PyObject*, const Args& args) -> Ref { unsupported_write_impl("write_rdf", args.path(0)); }};
+
+const Function kWriteOwl{{"Weftnet.write_owl", {{"path"}}}, "Not implemented yet.",
+                         [](PyObject*, const Args& args) -> Ref { unsupported_write_impl("write_owl", args.path(0)); }};
+
 }  // namespace
 
 Ref wrap_weftnet(Weftnet graph) { return PyWeftnet::wrap(std::make_shared<const Weftnet>(std::move(graph))); }
@@ -147,6 +171,10 @@ ClassSpec WeftnetTag::spec() {
           method_def<kNeighbors>(Receiver::Self),
           method_def<kOutDegree>(Receiver::Self),
           method_def<kInDegree>(Receiver::Self),
+          method_def<kWriteWnb>(Receiver::Self),
+          method_def<kWriteParquetGraph>(Receiver::Self),
+          method_def<kWriteRdf>(Receiver::Self),
+          method_def<kWriteOwl>(Receiver::Self),
       },
       {},
       {},

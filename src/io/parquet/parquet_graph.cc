@@ -31,6 +31,12 @@ std::shared_ptr<parquet::WriterProperties> writer_properties() {
       ->build();
 }
 
+// The Arrow schema rides along, so Int8 and the other types Parquet lacks come back; list items
+// keep Arrow's own field name, so a `_label` read back is the type it was written as.
+std::shared_ptr<parquet::ArrowWriterProperties> arrow_writer_properties() {
+  return parquet::ArrowWriterProperties::Builder().store_schema()->disable_compliant_nested_types()->build();
+}
+
 Result<void> write_batch(const arrow::RecordBatch& batch, PendingFile& file) {
   QV_ASSIGN_OR_RETURN(std::shared_ptr<arrow::io::FileOutputStream> sink,
                       arrow::io::FileOutputStream::Open(file.release_descriptor()));
@@ -38,7 +44,7 @@ Result<void> write_batch(const arrow::RecordBatch& batch, PendingFile& file) {
     QV_ASSIGN_OR_RETURN(std::unique_ptr<parquet::arrow::FileWriter> writer,
                         parquet::arrow::FileWriter::Open(*batch.schema(), arrow::default_memory_pool(), sink,
                                                          writer_properties(),
-                                                         parquet::ArrowWriterProperties::Builder().store_schema()->build()));
+                                                         arrow_writer_properties()));
     if (batch.num_rows() > 0) QV_TRY(writer->WriteRecordBatch(batch));
     QV_TRY(writer->Close());
   } catch (const parquet::ParquetException& error) {
