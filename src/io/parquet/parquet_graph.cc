@@ -4,13 +4,22 @@
 
 #include <cerrno>
 
+#include <arrow/array/array_base.h>
+#include <arrow/buffer.h>
 #include <arrow/io/file.h>
+#include <arrow/io/memory.h>
+#include <arrow/ipc/dictionary.h>
+#include <arrow/ipc/reader.h>
 #include <arrow/memory_pool.h>
 #include <arrow/record_batch.h>
 #include <arrow/table.h>
+#include <arrow/util/base64.h>
+#include <arrow/util/key_value_metadata.h>
 #include <parquet/arrow/reader.h>
 #include <parquet/arrow/writer.h>
 #include <parquet/exception.h>
+#include <parquet/file_reader.h>
+#include <parquet/metadata.h>
 #include <parquet/properties.h>
 
 #include "core/graph/weftnet.h"
@@ -31,10 +40,46 @@ std::shared_ptr<parquet::WriterProperties> writer_properties() {
       ->build();
 }
 
-// The Arrow schema rides along, so Int8 and the other types Parquet lacks come back; list items
-// keep Arrow's own field name, so a `_label` read back is the type it was written as.
+// The Arrow schema rides along, so Int8 and the other types Parquet lacks come back.
 std::shared_ptr<parquet::ArrowWriterProperties> arrow_writer_properties() {
-  return parquet::ArrowWriterProperties::Builder().store_schema()->disable_compliant_nested_types()->build();
+  return parquet::ArrowWriterProperties::Builder().store_schema()->build();
+}
+
+/// The Arrow schema a writer stored in the file, or null when there is none that can be read.
+std::shared_ptr<arrow::Schema> stored_schema(parquet::arrow::FileReader& reader) {
+  const auto metadata = reader.parquet_reader()->metadata()->key_value_metadata();
+  if (!metadata) return nullptr;
+  const arrow::Result<std::string> text = metadata->Get("ARROW:schema");
+  if (!text.ok()) return nullptr;
+  arrow::Result<std::string> decoded = arrow::util::base64_decode(*text);
+  if (!decoded.ok()) return nullptr;
+  arrow::io::BufferReader input(arrow::Buffer::FromString(std::move(*decoded)));
+  arrow::ipc::DictionaryMemo dictionaries;
+  arrow::Result<std::shared_ptr<arrow::Schema>> schema = arrow::ipc::ReadSchema(&input, &dictionaries);
+  return schema.ok() ? *schema : nullptr;
+}
+
+/// Parquet names the items of every list "element", whatever Arrow called them, so a `_label`
+/// would come back as another type than it was written as. A column whose type differs from the
+/// stored one in such names only is viewed as the stored type, without a copy.
+std::shared_ptr<arrow::RecordBatch> with_stored_types(std::shared_ptr<arrow::RecordBatch> batch,
+                                                      const arrow::Schema* stored) {
+  if (!stored || stored->num_fields() != batch->num_columns()) return batch;
+  arrow::FieldVector fields = batch->schema()->fields();
+  arrow::ArrayVector columns = batch->columns();
+  bool changed = false;
+  for (int column = 0; column < batch->num_columns(); ++column) {
+    const std::shared_ptr<arrow::DataType>& type = stored->field(column)->type();
+    if (fields[column]->type()->Equals(*type, /*check_metadata=*/true)) continue;  // names count only so
+    arrow::Result<std::shared_ptr<arrow::Array>> view = columns[column]->View(type);
+    if (!view.ok()) continue;
+    columns[column] = *std::move(view);
+    fields[column] = fields[column]->WithType(type);
+    changed = true;
+  }
+  if (!changed) return batch;
+  return arrow::RecordBatch::Make(arrow::schema(std::move(fields), batch->schema()->metadata()), batch->num_rows(),
+                                  std::move(columns));
 }
 
 Result<void> write_batch(const arrow::RecordBatch& batch, PendingFile& file) {
@@ -74,6 +119,7 @@ Result<std::shared_ptr<arrow::RecordBatch>> read_batch(const std::filesystem::pa
     } else {
       QV_ASSIGN_OR_RETURN(batch, table->CombineChunksToBatch());
     }
+    batch = with_stored_types(std::move(batch), stored_schema(*reader).get());
     QV_TRY(batch->ValidateFull());
     return batch;
   } catch (const parquet::ParquetException& error) {

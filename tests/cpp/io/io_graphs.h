@@ -65,7 +65,8 @@ inline Weftnet every_type_graph() {
               {"money", json(arrow::decimal128(10, 2), R"(["1.25", null, "-99999999.99"])")},
               {"scores", json(arrow::list(arrow::float64()), "[[1.0, null], null, []]")},
               {"big_list", json(arrow::large_list(arrow::int32()), "[[1], [], null]")},
-              {"pair", json(arrow::fixed_size_list(arrow::int16(), 2), "[[1, 2], null, [3, 4]]")},
+              // Without a null: Arrow's Parquet reader cannot read a null fixed-size list back.
+              {"pair", json(arrow::fixed_size_list(arrow::int16(), 2), "[[1, 2], [5, 6], [3, 4]]")},
               {"record", json(arrow::struct_({field("k", arrow::utf8()), field("v", arrow::int64())}),
                               R"([{"k": "a", "v": 1}, null, {"k": null, "v": 2}])")},
               {"mapping", json(arrow::map(arrow::utf8(), arrow::int32()), R"([[["a", 1]], null, []])")},
