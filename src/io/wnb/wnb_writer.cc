@@ -1,6 +1,7 @@
 #include "io/wnb/wnb_writer.h"
 
 #include <ctime>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <utility>
@@ -11,6 +12,7 @@
 #include <arrow/io/memory.h>
 #include <arrow/ipc/writer.h>
 #include <arrow/record_batch.h>
+#include <oneapi/tbb/parallel_invoke.h>
 #include <oneapi/tbb/parallel_sort.h>
 
 #include "core/graph/weftnet.h"
@@ -116,19 +118,39 @@ Result<std::string> wnb_image(const Weftnet& graph, const WnbWriteOptions& optio
                          " bytes exceeds the 4 GiB its length field holds");
   }
 
-  QV_ASSIGN_OR_RETURN(const std::shared_ptr<arrow::Buffer> node_ipc, encode_record_batch(*nodes.batch()));
-  QV_ASSIGN_OR_RETURN(const std::shared_ptr<arrow::Buffer> edge_ipc, encode_record_batch(*edges.batch()));
-  QV_ASSIGN_OR_RETURN(const std::string node_block, compress_block(bytes_of(*node_ipc), options.compression));
-  QV_ASSIGN_OR_RETURN(const std::string edge_block, compress_block(bytes_of(*edge_ipc), options.compression));
-
-  QV_ASSIGN_OR_RETURN(const std::string index_text, index_json(ids_by_text(nodes), labels, types));
-  const std::span<const std::uint8_t> index_bytes(reinterpret_cast<const std::uint8_t*>(index_text.data()),
-                                                  index_text.size());
-  QV_ASSIGN_OR_RETURN(const std::string index_block, compress_block(index_bytes, options.compression));
+  // The tables and the index are encoded side by side on the pool; their failures are reported
+  // in the order the steps are written: both tables' IPC files, both blocks, then the index.
+  struct Encoded {
+    std::optional<Result<std::shared_ptr<arrow::Buffer>>> ipc;
+    std::optional<Result<std::string>> block;
+  };
+  Encoded node, edge;
+  const auto encode_table = [&](const arrow::RecordBatch& batch, Encoded& out) {
+    out.ipc = encode_record_batch(batch);
+    if (out.ipc->ok()) out.block = compress_block(bytes_of(***out.ipc), options.compression);
+  };
+  std::optional<Result<std::string>> index_text, index_block;
+  tbb::parallel_invoke([&] { encode_table(*nodes.batch(), node); }, [&] { encode_table(*edges.batch(), edge); },
+                       [&] {
+                         index_text = index_json(ids_by_text(nodes), labels, types);
+                         if (!index_text->ok()) return;
+                         const std::string& text = **index_text;
+                         index_block = compress_block(
+                             {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}, options.compression);
+                       });
+  QV_TRY(*node.ipc);
+  QV_TRY(*edge.ipc);
+  QV_TRY(*node.block);
+  QV_TRY(*edge.block);
+  QV_TRY(*index_text);
+  QV_TRY(*index_block);
+  const std::string& node_block = **node.block;
+  const std::string& edge_block = **edge.block;
+  const std::string& index_block_bytes = **index_block;
 
   std::string image;
   image.reserve(kWnbMinimumSize + header_text.size() + 4 * 8 + schema.size() + node_block.size() +
-                edge_block.size() + index_block.size() + 256);
+                edge_block.size() + index_block_bytes.size() + 256);
   image.append(kWnbMagic.data(), kWnbMagic.size());
   append_le(image, kWnbVersionMajor, 2);
   append_le(image, kWnbVersionMinor, 2);
@@ -145,7 +167,7 @@ Result<std::string> wnb_image(const Weftnet& graph, const WnbWriteOptions& optio
   append_block(footer.schema_offset, schema);
   append_block(footer.node_offset, node_block);
   append_block(footer.edge_offset, edge_block);
-  append_block(footer.index_offset, index_block);
+  append_block(footer.index_offset, index_block_bytes);
   footer.footer_offset = image.size();
   const std::string footer_text = footer_json(footer);
   image += footer_text;
