@@ -7,8 +7,7 @@
 
 namespace quivel::py {
 
-// Method-table entries of the module functions that are neither expression, pattern nor
-// connector builders.
+// Method-table entries of the module functions that are neither expression nor pattern builders.
 
 /// `graph(*, nodes, edges)`: a Weftnet from a node mapping and an edge mapping.
 PyMethodDef graph_def();
@@ -27,5 +26,11 @@ PyMethodDef write_owl_def();
 /// Always raises NotImplementedError "{name} is not implemented in weftnet-core yet (requested
 /// path: {path})"; the module functions and the Weftnet methods of the unwritten formats share it.
 [[noreturn]] void unsupported_write_impl(std::string_view name, const std::filesystem::path& path);
+
+/// `read_neo4j`, `read_arangodb`, `read_sparql`: a LazyWeftnet over a store connector, which
+/// cannot be collected in this build (no store client is linked).
+PyMethodDef read_neo4j_def();
+PyMethodDef read_arangodb_def();
+PyMethodDef read_sparql_def();
 
 }  // namespace quivel::py
