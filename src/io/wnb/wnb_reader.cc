@@ -1,12 +1,14 @@
 #include "io/wnb/wnb_reader.h"
 
 #include <cstring>
+#include <optional>
 #include <string_view>
 
 #include <arrow/buffer.h>
 #include <arrow/io/memory.h>
 #include <arrow/ipc/reader.h>
 #include <arrow/record_batch.h>
+#include <oneapi/tbb/parallel_invoke.h>
 
 #include "core/graph/weftnet.h"
 #include "io/file_io.h"
@@ -64,6 +66,12 @@ Result<std::shared_ptr<arrow::RecordBatch>> decode_block_batch(Bytes image, std:
   }
   QV_TRY(batch->ValidateFull());
   return batch;
+}
+
+/// The index record of the block at `offset`.
+Result<WnbIndex> decode_json_block(Bytes image, std::uint64_t offset, WnbCompression mode) {
+  QV_ASSIGN_OR_RETURN(const std::shared_ptr<arrow::Buffer> text, decode_block(image, offset, mode));
+  return parse_index({reinterpret_cast<const char*>(text->data()), static_cast<std::size_t>(text->size())});
 }
 
 /// Every requested name must be one of the header's columns; `prefix` tells the tables apart.
@@ -130,24 +138,35 @@ Result<Weftnet> read_wnb_bytes_with_options(Bytes image, const WnbReadOptions& o
     return WNError(WNError::SchemaMismatch{"header has_schema does not match schema block length"});
   }
 
-  QV_ASSIGN_OR_RETURN(std::shared_ptr<arrow::RecordBatch> node_batch, decode_block_batch(image, footer.node_offset, mode));
-  QV_ASSIGN_OR_RETURN(std::shared_ptr<arrow::RecordBatch> edge_batch, decode_block_batch(image, footer.edge_offset, mode));
+  // The three blocks decode side by side on the pool, then the two frames are built side by
+  // side; failures are still reported in the order of the checks.
+  std::optional<Result<std::shared_ptr<arrow::RecordBatch>>> node_decoded, edge_decoded;
+  std::optional<Result<WnbIndex>> index_decoded;
+  tbb::parallel_invoke([&] { node_decoded = decode_block_batch(image, footer.node_offset, mode); },
+                       [&] { edge_decoded = decode_block_batch(image, footer.edge_offset, mode); },
+                       [&] { index_decoded = decode_json_block(image, footer.index_offset, mode); });
+  QV_ASSIGN_OR_RETURN(std::shared_ptr<arrow::RecordBatch> node_batch, std::move(*node_decoded));
+  QV_ASSIGN_OR_RETURN(std::shared_ptr<arrow::RecordBatch> edge_batch, std::move(*edge_decoded));
   const auto node_rows = static_cast<std::uint64_t>(node_batch->num_rows());
   const auto edge_rows = static_cast<std::uint64_t>(edge_batch->num_rows());
   if (node_rows != header.node_count || edge_rows != header.edge_count) {
     return WNError(WNError::SchemaMismatch{"header counts do not match payload counts: nodes " +
-                                   std::to_string(header.node_count) + " vs " + std::to_string(node_rows) +
-                                   ", edges " + std::to_string(header.edge_count) + " vs " + std::to_string(edge_rows)});
+                                           std::to_string(header.node_count) + " vs " + std::to_string(node_rows) +
+                                           ", edges " + std::to_string(header.edge_count) + " vs " +
+                                           std::to_string(edge_rows)});
   }
 
-  QV_ASSIGN_OR_RETURN(const std::shared_ptr<arrow::Buffer> index_text, decode_block(image, footer.index_offset, mode));
-  QV_ASSIGN_OR_RETURN(const WnbIndex index, parse_index(text_of({index_text->data(), static_cast<std::size_t>(index_text->size())})));
+  QV_ASSIGN_OR_RETURN(const WnbIndex index, std::move(*index_decoded));
   if (index.node_id_to_row_size != node_rows) {
     return WNError(WNError::SchemaMismatch{"index node_id_to_row size does not match node row count"});
   }
 
-  QV_ASSIGN_OR_RETURN(NodeFrame nodes, NodeFrame::from_record_batch(std::move(node_batch)));
-  QV_ASSIGN_OR_RETURN(EdgeFrame edges, EdgeFrame::from_record_batch(std::move(edge_batch)));
+  std::optional<Result<NodeFrame>> node_frame;
+  std::optional<Result<EdgeFrame>> edge_frame;
+  tbb::parallel_invoke([&] { node_frame = NodeFrame::from_record_batch(std::move(node_batch)); },
+                       [&] { edge_frame = EdgeFrame::from_record_batch(std::move(edge_batch)); });
+  QV_ASSIGN_OR_RETURN(NodeFrame nodes, std::move(*node_frame));
+  QV_ASSIGN_OR_RETURN(EdgeFrame edges, std::move(*edge_frame));
   QV_ASSIGN_OR_RETURN(nodes, apply_projection(std::move(nodes), options.node_columns, header.node_columns, "_node:"));
   QV_ASSIGN_OR_RETURN(edges, apply_projection(std::move(edges), options.edge_columns, header.edge_columns, "_edge:"));
   return Weftnet::make(std::move(nodes), std::move(edges));
