@@ -96,6 +96,9 @@ Result<PendingFile> PendingFile::create(const std::filesystem::path& path) {
     return PendingFile(target, {}, descriptor);
   }
 
+  // Replacing a file is allowed where writing it would be: a file the caller may not write stays.
+  if (exists && ::access(target.c_str(), W_OK) != 0) return os_error(errno);
+
   // The name is unique within the process by the counter and across processes by the pid;
   // O_EXCL makes a clash with a stray file a retry instead of an overwrite.
   static std::atomic<std::uint64_t> counter{0};

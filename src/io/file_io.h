@@ -23,8 +23,10 @@ Result<std::shared_ptr<arrow::Buffer>> read_file(const std::filesystem::path& pa
 /// moved over the path by `commit`, so a failed write leaves the old file as it was. Dropped
 /// before `commit`, it removes the temporary file. The committed file has the mode of the file it
 /// replaces, or 0666 less the umask when the path is new. A path that names a symbolic link
-/// replaces the link's target; a path that names something other than a regular file (a device,
-/// a pipe) cannot be replaced and is written in place instead, truncated first.
+/// replaces the link's target; a file the caller may not write fails as writing it would; a path
+/// that names something other than a regular file (a device, a pipe) cannot be replaced and is
+/// written in place instead, truncated first. A replaced file gets a new inode: other hard links
+/// keep the old content, and the owner is the writer.
 ///
 /// Not thread-safe; one writer per instance. Costs one extra rename over a plain write.
 class PendingFile {

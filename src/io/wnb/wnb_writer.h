@@ -25,10 +25,11 @@ struct WnbWriteOptions {
   WnbCompression compression = WnbCompression::Zstd;
 };
 
-/// The .wnb image of `graph`. Failures, in this order: a schema or metadata text that is not
-/// JSON (`IoError`); a node table whose `_label` is missing (`MissingReservedColumn`) or not a
-/// list of strings (`ReservedColumnType`); a text that is not valid UTF-8 (`IoError`); an Arrow
-/// IPC writer error, a zstd error or a block over a mode's limit (`IoError`). Reads the graph
+/// The .wnb image of `graph`. Failures, in this order: a schema text that is not JSON
+/// (`IoError`); a node table whose `_label` is missing (`MissingReservedColumn`) or not a list of
+/// strings (`ReservedColumnType`); a metadata text that is not JSON or a header text that is not
+/// valid UTF-8 (`IoError`); an Arrow IPC writer error, a zstd error or a block over a mode's limit
+/// (`IoError`); an id that is not valid UTF-8 (`IoError`). Reads the graph
 /// only; holds both IPC files, their encoded blocks and the image at once.
 Result<std::string> wnb_image(const Weftnet& graph, const WnbWriteOptions& options);
 
