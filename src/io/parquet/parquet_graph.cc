@@ -112,6 +112,8 @@ Result<std::shared_ptr<arrow::RecordBatch>> read_batch(const std::filesystem::pa
     properties.set_use_threads(true);
     QV_ASSIGN_OR_RETURN(std::unique_ptr<parquet::arrow::FileReader> reader, builder.properties(properties)->Build());
     QV_ASSIGN_OR_RETURN(std::shared_ptr<arrow::Table> table, reader->ReadTable());
+    // The file is untrusted: every chunk is checked before a kernel joins them.
+    QV_TRY(table->ValidateFull());
     // A file without row groups still has its schema: it reads as a batch of no rows.
     std::shared_ptr<arrow::RecordBatch> batch;
     if (table->num_rows() == 0) {
@@ -119,9 +121,11 @@ Result<std::shared_ptr<arrow::RecordBatch>> read_batch(const std::filesystem::pa
     } else {
       QV_ASSIGN_OR_RETURN(batch, table->CombineChunksToBatch());
     }
-    batch = with_stored_types(std::move(batch), stored_schema(*reader).get());
-    QV_TRY(batch->ValidateFull());
-    return batch;
+    std::shared_ptr<arrow::RecordBatch> restored = with_stored_types(batch, stored_schema(*reader).get());
+    if (restored != batch) {
+      QV_TRY(restored->ValidateFull());
+    }
+    return restored;
   } catch (const parquet::ParquetException& error) {
     return library_error(error.what());
   }
