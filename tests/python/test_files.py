@@ -188,3 +188,13 @@ def test_parquet_read_errors(graph, tmp_path):
     )
     nodes_path.write_bytes(b"not parquet")
     raises(OSError, lambda: quivel.read_parquet_graph(nodes_path, edges_path))
+
+
+def test_writing_replaces_a_file_and_refuses_a_folder(graph, empty_edges_graph, tmp_path):
+    target = tmp_path / "g.wnb"
+    graph.write_wnb(target)
+    empty_edges_graph.write_wnb(target)
+    assert quivel.read_wnb(target).edge_count() == 0
+    assert sorted(os.listdir(tmp_path)) == ["g.wnb"]
+    error = raises(OSError, lambda: graph.write_wnb(tmp_path))
+    assert error.args == ("Is a directory (os error 21)",)
