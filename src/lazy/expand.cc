@@ -8,10 +8,8 @@
 
 #include "core/table/edge_frame.h"
 #include "core/table/node_frame.h"
-#include "core/base/overloaded.h"
 #include "core/base/result.h"
 #include "core/base/debug_text.h"
-#include "core/base/internal_fault.h"
 #include "core/graph/weftnet.h"
 #include "lazy/evaluate.h"
 #include "lazy/value.h"
@@ -65,29 +63,6 @@ void WalkSets::merge(WalkSets other) {
   isolated_starts.merge(other.isolated_starts);
   nodes.merge(other.nodes);
   edges.merge(other.edges);
-}
-
-std::array<AdjacentPairs, 2> adjacent_pairs(const EdgeFrame& edges, std::uint32_t node, Direction direction) {
-  const AdjacentPairs out{edges.out_neighbors(node), edges.out_edge_ids(node)};
-  switch (direction) {
-    case Direction::Out: return {out, AdjacentPairs{}};
-    case Direction::In: return {AdjacentPairs{edges.in_neighbors(node), edges.in_edge_ids(node)}, AdjacentPairs{}};
-    case Direction::Both:
-    case Direction::None: return {out, AdjacentPairs{edges.in_neighbors(node), edges.in_edge_ids(node)}};
-  }
-  throw InternalFault("unknown direction");
-}
-
-bool edge_type_accepts(const EdgeTypeSpec& spec, std::string_view type) {
-  return std::visit(Overloaded{
-                        [](const EdgeTypeSpec::Any&) { return true; },
-                        [&](const EdgeTypeSpec::Single& single) { return single.edge_type == type; },
-                        [&](const EdgeTypeSpec::Multiple& multiple) {
-                          return std::find(multiple.edge_types.begin(), multiple.edge_types.end(), type) !=
-                                 multiple.edge_types.end();
-                        },
-                    },
-                    spec.spec);
 }
 
 LocalNodeRows::LocalNodeRows(const Weftnet& graph) : graph_(graph) {}

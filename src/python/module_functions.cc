@@ -11,6 +11,7 @@
 #include "python/connector_adapter.h"
 #include "python/convert/record_batch_conversion.h"
 #include "python/py_lazy_weftnet.h"
+#include "python/py_partitioned_graph.h"
 #include "python/py_weftnet.h"
 #include "python/runtime/function.h"
 
@@ -110,6 +111,13 @@ const Function kReadSparql{
       return lazy_over(std::make_shared<const connect::SparqlConnector>(std::move(config)));
     }};
 
+const Function kPartitionGraph{{"partition_graph", {{"graph"}, {"n_shards"}, {"strategy", "\"hash\""}}},
+                               "Partition `graph` into `n_shards` shards by \"hash\", \"range\" or \"label\".",
+                               [](PyObject*, const Args& args) {
+                                 if (!PyWeftnet::check(args.get(0))) args.type_error(0, "Weftnet");
+                                 return partition_for_python(*PyWeftnet::value(args.get(0)), args, 1);
+                               }};
+
 }  // namespace
 
 PyMethodDef graph_def() { return method_def<kGraph>(Receiver::Module); }
@@ -128,5 +136,6 @@ void unsupported_write_impl(std::string_view name, const std::filesystem::path& 
 PyMethodDef read_neo4j_def() { return method_def<kReadNeo4j>(Receiver::Module); }
 PyMethodDef read_arangodb_def() { return method_def<kReadArangodb>(Receiver::Module); }
 PyMethodDef read_sparql_def() { return method_def<kReadSparql>(Receiver::Module); }
+PyMethodDef partition_graph_def() { return method_def<kPartitionGraph>(Receiver::Module); }
 
 }  // namespace quivel::py

@@ -33,4 +33,7 @@ PyMethodDef read_neo4j_def();
 PyMethodDef read_arangodb_def();
 PyMethodDef read_sparql_def();
 
+/// `partition_graph(graph, n_shards, strategy="hash")`: `graph.partition(n_shards, strategy)`.
+PyMethodDef partition_graph_def();
+
 }  // namespace quivel::py

@@ -8,7 +8,9 @@
 #include <unordered_set>
 
 #include "core/base/result.h"
+#include "core/table/reserved_columns.h"
 #include "python/convert/arrow_exchange.h"
+#include "python/convert/display_args.h"
 #include "python/runtime/function.h"
 #include "python/py_node_frame.h"
 #include "python/py_weftnet.h"
@@ -137,6 +139,24 @@ Ref to_arrow(PyObject* self, const Args&) { return to_arrow_impl(frame_of(self).
 const Function kToArrow{{"EdgeFrame.to_arrow", {}}, "", &to_arrow};
 const Function kToPyarrow{{"EdgeFrame.to_pyarrow", {}}, "", &to_arrow};
 
+// Text methods: the table's previews and reports.
+struct EdgeFrameTexts {
+  static constexpr std::string_view kTitle = "EdgeFrame";
+  static constexpr const auto& kReserved = kReservedEdgeColumns;
+  static const EdgeFrame& frame(PyObject* self) { return frame_of(self); }
+  static constexpr auto view = &display::render_edge_frame_view;
+  static constexpr auto info = &display::edge_frame_info;
+  static constexpr auto describe = &display::describe_edge_frame;
+};
+using Texts = FrameTextMethods<EdgeFrameTexts>;
+
+const Function kHead{preview_signature("EdgeFrame.head", "5"), "", &Texts::head};
+const Function kTail{preview_signature("EdgeFrame.tail", "5"), "", &Texts::tail};
+const Function kGlimpse{preview_signature("EdgeFrame.glimpse", "3"), "", &Texts::glimpse};
+const Function kInfo{{"EdgeFrame.info", {}}, "", &Texts::info};
+const Function kSchema{{"EdgeFrame.schema", {}}, "", &Texts::schema};
+const Function kDescribe{{"EdgeFrame.describe", {{"mode", "\"all\""}}}, "", &Texts::describe};
+
 Py_ssize_t length(PyObject* self) {
   return guard_size([&] { return frame_of(self).num_rows(); });
 }
@@ -178,12 +198,18 @@ ClassSpec EdgeFrameTag::spec() {
           method_def<kNeighbors>(Receiver::Self),
           method_def<kOutDegree>(Receiver::Self),
           method_def<kInDegree>(Receiver::Self),
+          method_def<kHead>(Receiver::Self),
+          method_def<kTail>(Receiver::Self),
+          method_def<kInfo>(Receiver::Self),
+          method_def<kSchema>(Receiver::Self),
+          method_def<kGlimpse>(Receiver::Self),
+          method_def<kDescribe>(Receiver::Self),
           method_def<kToArrow>(Receiver::Self),
           method_def<kToPyarrow>(Receiver::Self),
           method_def<kWithNodes>(Receiver::Self),
       },
       {},
-      {{Py_mp_length, reinterpret_cast<void*>(&length)}},
+      {{Py_mp_length, reinterpret_cast<void*>(&length)}, {Py_tp_repr, reinterpret_cast<void*>(&Texts::repr)}},
   };
 }
 
