@@ -23,11 +23,11 @@ namespace quivel::display {
 namespace {
 
 std::string direction_label(const EdgeFrame& edges) {
-  const auto column = edges.column("_direction");
-  if (!column || column->type_id() != arrow::Type::INT8) return "unknown";
+  const auto column = edge_direction_codes(edges);
+  if (!column.ok()) return "unknown";
   if (edges.num_rows() == 0) return "empty";
   // A count rather than flags with an early exit: the loop has no branch and vectorises.
-  const auto& codes = static_cast<const arrow::Int8Array&>(*column);
+  const arrow::Int8Array& codes = **column;
   const std::int8_t* values = codes.raw_values();
   std::uint64_t undirected_count = 0;
   for (std::int64_t row = 0; row < codes.length(); ++row) undirected_count += values[row] == 3;
@@ -101,7 +101,7 @@ std::set<std::string, std::less<>> collect_node_labels(const Weftnet& graph) {
 
 std::set<std::string, std::less<>> collect_node_labels(const arrow::RecordBatch& nodes) {
   std::set<std::string, std::less<>> labels;
-  const auto column = first_column(nodes, "_label");
+  const auto column = first_column(nodes, kLabelColumn);
   if (!column || column->type_id() != arrow::Type::LIST) return labels;
   const auto& lists = static_cast<const arrow::ListArray&>(*column);
   if (lists.values()->type_id() != arrow::Type::STRING) return labels;

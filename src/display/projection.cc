@@ -37,7 +37,7 @@ std::vector<NamedColumn> user_columns(const arrow::RecordBatch& batch, const std
 }
 
 const arrow::ListArray* label_lists(const Weftnet& graph) {
-  const auto column = graph.nodes().column("_label");
+  const auto column = graph.nodes().column(kLabelColumn);
   if (!column || column->type_id() != arrow::Type::LIST) return nullptr;
   return static_cast<const arrow::ListArray*>(column.get());
 }
@@ -62,8 +62,8 @@ class RowProjector {
         promoted_(promoted),
         isolated_count_(isolated_node_count(graph)),
         labels_(label_lists(graph)),
-        src_(edge_string_column(graph.edges(), "_src").expect("edge tables hold _src")),
-        dst_(edge_string_column(graph.edges(), "_dst").expect("edge tables hold _dst")),
+        src_(edge_string_column(graph.edges(), kSrcColumn).expect("edge tables hold _src")),
+        dst_(edge_string_column(graph.edges(), kDstColumn).expect("edge tables hold _dst")),
         edge_user_(user_columns(*graph.edges().batch(), kReservedEdgeColumns)),
         node_user_(user_columns(*graph.nodes().batch(), kReservedNodeColumns)) {
     for (const std::string& name : promoted_) {

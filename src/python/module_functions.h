@@ -7,10 +7,25 @@
 
 namespace quivel::py {
 
-// Method-table entries of the module functions that are neither expression nor pattern builders.
+// Method-table entries of the module's functions, one each.
 
+/// `col(name)`: an expression reading a column ("alias.field" reads a pattern column).
+PyMethodDef col_def();
+/// `node(alias, label=None, props=None)`: a node step of a pattern list.
+PyMethodDef node_def();
+/// `edge(edge_type=None, *, alias=None, optional=False, min_hops=1, max_hops=None)`: an edge
+/// step of a pattern list.
+PyMethodDef edge_def();
 /// `graph(*, nodes, edges)`: a Weftnet from a node mapping and an edge mapping.
 PyMethodDef graph_def();
+/// The neighbour aggregations `count()`, `sum(expr)`, `mean(expr)`, `list(expr)`, `first(expr)`
+/// and `last(expr)`.
+PyMethodDef count_def();
+PyMethodDef sum_def();
+PyMethodDef mean_def();
+PyMethodDef list_def();
+PyMethodDef first_def();
+PyMethodDef last_def();
 
 /// `read_wnb_py(path)`, `read_parquet_graph_py(nodes_path, edges_path)`, `write_wnb_py(graph,
 /// path)` (zstd, no schema, no metadata), `write_parquet_graph_py(graph, nodes_path,

@@ -5,9 +5,10 @@
 #include "python/py_edge_frame.h"
 
 #include <span>
-#include <unordered_set>
+#include <string>
 
 #include "core/base/result.h"
+#include "core/graph/adjacency.h"
 #include "core/table/reserved_columns.h"
 #include "python/convert/arrow_exchange.h"
 #include "python/convert/display_args.h"
@@ -72,26 +73,26 @@ std::uint32_t local_of(PyObject* self, const std::string& node_id) {
   return *local;
 }
 
-void append_ids(PyObject* self, std::span<const std::uint32_t> locals, PyObject* list) {
-  const std::vector<std::string>& node_ids = *PyEdgeFrame::value(self).node_ids;
-  for (const std::uint32_t local : locals) {
-    if (local >= node_ids.size()) raise(PyExc_RuntimeError, "invalid local node index: " + std::to_string(local));
-    if (PyList_Append(list, str_of(node_ids[local]).get()) < 0) throw ErrorSet{};
-  }
-}
-
+// The ids are views into the table's endpoint columns, turned into Python strings one by one.
 Ref ids_of(PyObject* self, std::span<const std::uint32_t> locals) {
+  const EdgeFrame& frame = frame_of(self);
   Ref list = Ref::checked(PyList_New(0));
-  append_ids(self, locals, list.get());
+  for (const std::uint32_t local : locals) {
+    if (PyList_Append(list.get(), str_of(frame.node_id_at(local)).get()) < 0) throw ErrorSet{};
+  }
   return list;
 }
 
+Ref neighbors_in(PyObject* self, const std::string& node_id, Direction direction) {
+  return ids_of(self, neighbor_locals(frame_of(self), local_of(self, node_id), direction));
+}
+
 const Function kOutNeighbors{{"EdgeFrame.out_neighbors", {{"node_id"}}}, "", [](PyObject* self, const Args& args) {
-                               return ids_of(self, frame_of(self).out_neighbors(local_of(self, args.str(0))));
+                               return neighbors_in(self, args.str(0), Direction::Out);
                              }};
 
 const Function kInNeighbors{{"EdgeFrame.in_neighbors", {{"node_id"}}}, "", [](PyObject* self, const Args& args) {
-                              return ids_of(self, frame_of(self).in_neighbors(local_of(self, args.str(0))));
+                              return neighbors_in(self, args.str(0), Direction::In);
                             }};
 
 // The id is looked up before the direction word is read, so an unknown id wins over a bad word.
@@ -100,25 +101,8 @@ const Function kNeighbors{{"EdgeFrame.neighbors", {{"node_id"}, {"direction", "\
                             const std::string node_id = args.str(0);
                             const std::string word = args.get(1) == nullptr ? "out" : args.str(1);
                             const std::uint32_t local = local_of(self, node_id);
-                            const EdgeFrame& frame = frame_of(self);
-                            switch (python_to_direction(word)) {
-                              case Direction::Out:
-                                return ids_of(self, frame.out_neighbors(local));
-                              case Direction::In:
-                                return ids_of(self, frame.in_neighbors(local));
-                              case Direction::Both:
-                              case Direction::None:
-                                break;
-                            }
-                            // Local numbers stand for ids one to one, so they decide repeats.
-                            std::vector<std::uint32_t> distinct;
-                            std::unordered_set<std::uint32_t> seen;
-                            for (const auto side : {frame.out_neighbors(local), frame.in_neighbors(local)}) {
-                              for (const std::uint32_t neighbor : side) {
-                                if (seen.insert(neighbor).second) distinct.push_back(neighbor);
-                              }
-                            }
-                            return ids_of(self, distinct);
+                            const Direction direction = python_to_direction(word);
+                            return ids_of(self, neighbor_locals(frame_of(self), local, direction));
                           }};
 
 const Function kOutDegree{{"EdgeFrame.out_degree", {{"node_id"}}}, "", [](PyObject* self, const Args& args) {
@@ -163,16 +147,8 @@ Py_ssize_t length(PyObject* self) {
 
 }  // namespace
 
-std::vector<std::string> build_edge_node_ids(const EdgeFrame& frame) {
-  std::vector<std::string> ids;
-  ids.reserve(frame.node_count());
-  for (std::uint32_t local = 0; local < frame.node_count(); ++local) ids.emplace_back(frame.node_id_at(local));
-  return ids;
-}
-
 Ref wrap_edge_frame(EdgeFrame frame) {
-  auto node_ids = std::make_shared<const std::vector<std::string>>(build_edge_node_ids(frame));
-  return PyEdgeFrame::wrap(EdgeFrameHandle{std::make_shared<const EdgeFrame>(std::move(frame)), std::move(node_ids)});
+  return PyEdgeFrame::wrap(EdgeFrameHandle{std::make_shared<const EdgeFrame>(std::move(frame))});
 }
 
 ClassSpec EdgeFrameTag::spec() {

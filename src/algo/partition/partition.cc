@@ -8,6 +8,8 @@
 #include <absl/hash/hash.h>
 #include <arrow/array.h>
 
+#include "core/table/reserved_columns.h"
+
 namespace quivel::algo {
 namespace {
 
@@ -30,7 +32,7 @@ Result<std::vector<std::size_t>> place_rows(const NodeFrame& nodes, std::size_t 
     return shard_of_row;
   }
 
-  const auto label_column = nodes.column("_label");
+  const auto label_column = nodes.column(kLabelColumn);
   if (strategy == ShardStrategy::Hash || label_column == nullptr) {
     for (std::uint32_t row = 0; row < count; ++row) shard_of_row[row] = by_hash(row);
     return shard_of_row;
