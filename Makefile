@@ -2,6 +2,7 @@
 # make test:  build, then run the C++ tests (CTest) and the Python tests (pytest)
 # make demo:  build, then run examples/quickstart.py
 # make bench: build, then run every benchmark under bench/
+# make fuzz-wnb: build the .wnb reader fuzzer with sanitizers, run it FUZZ_SECONDS (not in test)
 # make fuzz-wn: fuzz the .wn reader and writer for FUZZ_SECONDS (not part of make test)
 
 VENV      := .venv
@@ -12,7 +13,7 @@ JOBS      ?= $(shell nproc)
 
 export CMAKE_BUILD_PARALLEL_LEVEL := $(JOBS)
 
-.PHONY: setup build build-with-tests test demo bench fuzz-wn clean
+.PHONY: setup build build-with-tests test demo bench fuzz-wn fuzz-wnb clean
 
 setup: $(STAMP)
 
@@ -43,6 +44,16 @@ bench: build
 	@for script in bench/*.py; do echo "== $$script"; $(PYTHON) $$script || exit 1; done
 
 FUZZ_SECONDS ?= 600
+FUZZ_DIR     := build/fuzz
+
+fuzz-wnb: setup
+	cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_BUILD_FUZZ=ON \
+	  -DPython_EXECUTABLE=$(abspath $(PYTHON)) \
+	  -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
+	cmake --build $(FUZZ_DIR) -j $(JOBS) --target wnb_reader_fuzz
+	ARROW_DEFAULT_MEMORY_POOL=system ASAN_OPTIONS=detect_leaks=0 \
+	  $(FUZZ_DIR)/tests/fuzz/wnb_reader_fuzz $(FUZZ_SECONDS) $(FUZZ_DIR)/findings
+
 fuzz-wn: setup
 	scripts/fuzz_wn.sh $(FUZZ_SECONDS)
 

@@ -2,9 +2,9 @@
 # Fuzzes the .wn reader and writer with libFuzzer for a bounded time:
 #   scripts/fuzz_wn.sh [SECONDS]   (default 600; `make fuzz-wn FUZZ_SECONDS=...`)
 # Builds the target and the core and io sources with clang, AddressSanitizer and
-# UndefinedBehaviorSanitizer into build/fuzz (installing Debian's clang 19 when it is missing), then
+# UndefinedBehaviorSanitizer into build/fuzz-wn (installing Debian's clang 19 when it is missing), then
 # runs on one core from the seeds in tests/fuzz/wn_seeds plus the corpus kept from earlier runs.
-# A crashing input is written to build/fuzz/artifacts/; add it as a case to the reader's tests in
+# A crashing input is written to build/fuzz-wn/artifacts/; add it as a case to the reader's tests in
 # tests/cpp/io/wn/ and as a seed in tests/fuzz/wn_seeds/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -24,7 +24,7 @@ PYTHON=.venv/bin/python
 ARROW_INCLUDE=$($PYTHON -c 'import pyarrow as pa; print(pa.get_include())')
 ARROW_LIBS=$($PYTHON -c 'import pyarrow as pa; pa.create_library_symlinks(); print(pa.get_library_dirs()[0])')
 
-OUT=build/fuzz
+OUT=build/fuzz-wn
 mkdir -p "$OUT/corpus" "$OUT/artifacts"
 FLAGS="-std=c++20 -O1 -g -fsanitize=address,undefined -fno-sanitize-recover=undefined -D_GLIBCXX_USE_CXX11_ABI=1"
 make -s -j2 -f - <<MAKE

@@ -3,6 +3,7 @@
 #include <Python.h>
 
 #include <filesystem>
+#include <string_view>
 
 #include "core/graph/weftnet.h"
 
@@ -34,6 +35,21 @@ PyMethodDef write_wn_def();
 
 /// The body of both `.wn` writers: renders the graph, then replaces the file with the text.
 void write_wn_file(const Weftnet& graph, const std::filesystem::path& path);
+
+/// `read_wnb_py(path)`, `read_parquet_graph_py(nodes_path, edges_path)`, `write_wnb_py(graph,
+/// path)` (zstd, no schema, no metadata), `write_parquet_graph_py(graph, nodes_path,
+/// edges_path)`, and `write_rdf(graph, path)`, `write_owl(graph, path)`, which are not
+/// implemented.
+PyMethodDef read_wnb_py_def();
+PyMethodDef read_parquet_graph_py_def();
+PyMethodDef write_wnb_py_def();
+PyMethodDef write_parquet_graph_py_def();
+PyMethodDef write_rdf_def();
+PyMethodDef write_owl_def();
+
+/// Always raises NotImplementedError "{name} is not implemented in weftnet-core yet (requested
+/// path: {path})"; the module functions and the Weftnet methods of the unwritten formats share it.
+[[noreturn]] void unsupported_write_impl(std::string_view name, const std::filesystem::path& path);
 
 /// `read_neo4j`, `read_arangodb`, `read_sparql`: a LazyWeftnet over a store connector, which
 /// cannot be collected in this build (no store client is linked).

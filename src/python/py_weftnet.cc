@@ -1,6 +1,6 @@
 // The Python class `Weftnet`: construction from dicts and frames, its tables and counts,
-// neighbourhood queries, subgraphs, coordinate lists, graph algorithms, sampling, random walks and
-// partitioning.
+// neighbourhood queries, subgraphs, coordinate lists, graph algorithms, sampling, random walks,
+// partitioning and file writers.
 
 #include "python/py_weftnet.h"
 
@@ -20,6 +20,9 @@
 #include "core/base/result.h"
 #include "display/graph_text.h"
 #include "display/profile.h"
+#include "io/parquet/parquet_graph.h"
+#include "io/wnb/wnb_writer.h"
+#include "python/module_functions.h"
 #include "python/convert/arrow_exchange.h"
 #include "python/convert/display_args.h"
 #include "python/module_functions.h"
@@ -274,6 +277,27 @@ const Function kLazy{
     },
 };
 
+const Function kWriteWnb{{"Weftnet.write_wnb", {{"path"}}}, "Write this graph to a zstd-compressed .wnb file.",
+                         [](PyObject* self, const Args& args) {
+                           unwrap(io::write_wnb(graph_of(self), args.path(0), io::WnbWriteOptions{}));
+                           return Ref::borrow(Py_None);
+                         }};
+
+const Function kWriteParquetGraph{{"Weftnet.write_parquet_graph", {{"nodes_path"}, {"edges_path"}}},
+                                  "Write this graph as a Parquet node file and a Parquet edge file.",
+                                  [](PyObject* self, const Args& args) {
+                                    const auto nodes_path = args.path(0);
+                                    const auto edges_path = args.path(1);
+                                    unwrap(io::write_parquet_graph(graph_of(self), nodes_path, edges_path));
+                                    return Ref::borrow(Py_None);
+                                  }};
+
+const Function kWriteRdf{{"Weftnet.write_rdf", {{"path"}}}, "Not implemented yet.",
+                         [](PyObject*, const Args& args) -> Ref { unsupported_write_impl("write_rdf", args.path(0)); }};
+
+const Function kWriteOwl{{"Weftnet.write_owl", {{"path"}}}, "Not implemented yet.",
+                         [](PyObject*, const Args& args) -> Ref { unsupported_write_impl("write_owl", args.path(0)); }};
+
 // Text methods: previews and reports laid out from the display models.
 Ref graph_preview(PyObject* self, const Args& args, display::DisplayView view) {
   return text_of(display::render_graph_view(graph_of(self), display_options_arg(args, view, 5, false)));
@@ -356,6 +380,10 @@ ClassSpec WeftnetTag::spec() {
           method_def<kCommunityDetection>(Receiver::Self),
           method_def<kHasPath>(Receiver::Self),
           method_def<kWriteWn>(Receiver::Self),
+          method_def<kWriteWnb>(Receiver::Self),
+          method_def<kWriteParquetGraph>(Receiver::Self),
+          method_def<kWriteRdf>(Receiver::Self),
+          method_def<kWriteOwl>(Receiver::Self),
           method_def<kPartition>(Receiver::Self),
       },
       {},
