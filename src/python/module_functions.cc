@@ -4,6 +4,9 @@
 #include <string>
 #include <vector>
 
+#include <arrow/buffer.h>
+
+#include "io/file_io.h"
 #include "io/text_file.h"
 #include "io/wn/frame_builder.h"
 #include "io/wn/parser.h"
@@ -87,8 +90,8 @@ const Function kReadWn{{"read_wn", {{"path"}}}, "Read a graph from a .wn text fi
                        [](PyObject*, const Args& args) {
                          // The text is released once parsed: the tables are built from the document alone.
                          const io::ParsedWnDocument document = [&] {
-                           const std::string text = unwrap(io::read_utf8_file(args.path(0)));
-                           return unwrap(io::parse_wn(text));
+                           const auto text = unwrap(io::read_utf8_file(args.path(0)));
+                           return unwrap(io::parse_wn(std::string_view(text->data_as<char>(), text->size())));
                          }();
                          return wrap_weftnet(unwrap(io::to_weftnet(document)));
                        }};
