@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Fuzzes the .wn reader and writer with libFuzzer for a bounded time:
 #   scripts/fuzz_wn.sh [SECONDS]   (default 600; `make fuzz-wn FUZZ_SECONDS=...`)
-# Builds the target and the core and io sources with clang, AddressSanitizer and
+# Builds the target and the core and .wn sources with clang, AddressSanitizer and
 # UndefinedBehaviorSanitizer into build/fuzz-wn (installing Debian's clang 19 when it is missing), then
 # runs on one core from the seeds in tests/fuzz/wn_seeds plus the corpus kept from earlier runs.
 # A crashing input is written to build/fuzz-wn/artifacts/; add it as a case to the reader's tests in
@@ -28,7 +28,7 @@ OUT=build/fuzz-wn
 mkdir -p "$OUT/corpus" "$OUT/artifacts"
 FLAGS="-std=c++20 -O1 -g -fsanitize=address,undefined -fno-sanitize-recover=undefined -D_GLIBCXX_USE_CXX11_ABI=1"
 make -s -j2 -f - <<MAKE
-SOURCES := \$(shell find src/core src/io -name '*.cc') tests/fuzz/wn_fuzz.cc
+SOURCES := \$(shell find src/core src/io/wn -name '*.cc') tests/fuzz/wn_fuzz.cc
 OBJECTS := \$(patsubst %.cc,$OUT/obj/%.o,\$(SOURCES))
 $OUT/wn_fuzz: \$(OBJECTS)
 	$CXX $FLAGS -fsanitize=fuzzer \$^ -L$ARROW_LIBS -larrow_compute -larrow -ltbb -Wl,-rpath,$ARROW_LIBS \
