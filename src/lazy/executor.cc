@@ -2,6 +2,7 @@
 
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <arrow/array.h>
 #include <arrow/record_batch.h>
@@ -67,6 +68,19 @@ Result<ExecutionValue> evaluate_limit(ExecutionValue input, std::uint64_t n) {
           },
       },
       input.data);
+}
+
+// The value a chain starts from: the graph for a scan; a hinted strategy evaluates its input
+// itself.
+Result<ExecutionValue> start_value(const LogicalPlan& start, const std::shared_ptr<const Weftnet>& graph) {
+  if (start.get_if<Plan::Scan>()) return ExecutionValue::Graph{*graph};
+  const auto& hint = *start.get_if<Plan::Hint>();
+  return std::visit(Overloaded{
+                        [&](const PlanHint::TopK& top_k) { return execute_top_k(*hint.input, graph, top_k.n); },
+                        [&](const PlanHint::LimitAware& limit) { return execute_limit_aware(*hint.input, graph, limit.n); },
+                        [&](const PlanHint::PartitionParallel&) { return execute_partition_parallel(*hint.input, graph); },
+                    },
+                    hint.hint.kind);
 }
 
 }  // namespace
@@ -139,25 +153,19 @@ Result<ExecutionValue> apply_node(const LogicalPlan& plan, ExecutionValue input,
 
 Result<ExecutionValue> execute(const LogicalPlan& plan, const std::shared_ptr<const Weftnet>& graph) {
   QV_CHECK(graph != nullptr, "execution needs a held graph");
+  // The nodes applied to the value of the scan or hint that starts the chain, outermost first. A
+  // cache node is transparent: nothing is stored or looked up under its key.
+  std::vector<const LogicalPlan*> applied;
   const LogicalPlan* node = &plan;
-  // A cache node is transparent: nothing is stored or looked up under its key.
-  while (const auto* cache = node->get_if<Plan::Cache>()) node = cache->input.get();
-  if (node->get_if<Plan::Scan>()) return ExecutionValue::Graph{*graph};
-  if (const auto* hint = node->get_if<Plan::Hint>()) {
-    // The hinted strategies evaluate the input themselves.
-    return std::visit(Overloaded{
-                          [&](const PlanHint::TopK& top_k) { return execute_top_k(*hint->input, graph, top_k.n); },
-                          [&](const PlanHint::LimitAware& limit) {
-                            return execute_limit_aware(*hint->input, graph, limit.n);
-                          },
-                          [&](const PlanHint::PartitionParallel&) {
-                            return execute_partition_parallel(*hint->input, graph);
-                          },
-                      },
-                      hint->hint.kind);
+  while (!node->get_if<Plan::Scan>() && !node->get_if<Plan::Hint>()) {
+    if (!node->get_if<Plan::Cache>()) applied.push_back(node);
+    node = node->input();
   }
-  QV_ASSIGN_OR_RETURN(auto input, execute(*node->input(), graph));
-  return apply_node(*node, std::move(input), *graph);
+  QV_ASSIGN_OR_RETURN(ExecutionValue value, start_value(*node, graph));
+  for (auto wrapper = applied.rbegin(); wrapper != applied.rend(); ++wrapper) {
+    QV_ASSIGN_OR_RETURN(value, apply_node(**wrapper, std::move(value), *graph));
+  }
+  return value;
 }
 
 WNError unsupported_plan(std::string_view message) {

@@ -75,8 +75,8 @@ struct ExecutionValue {
 /// filter); a result that is not a boolean is `TypeMismatch` "filter predicate must evaluate to
 /// bool, got {}". Errors of the input and of the table operations are returned unchanged and no
 /// partial result survives. Neither the plan nor the graph is modified; no state is kept between
-/// calls, so any number of evaluations may read one graph at once. Recursion depth is the length
-/// of the plan chain.
+/// calls, so any number of evaluations may read one graph at once. The chain is walked in a loop;
+/// only a hint, whose strategy evaluates its own input, nests one call.
 Result<ExecutionValue> execute(const LogicalPlan& plan, const std::shared_ptr<const Weftnet>& graph);
 
 /// Applies the root node of `plan` to `input`, the already evaluated value of its input, over the

@@ -13,7 +13,7 @@ namespace {
 /// What an aggregation reads per neighbour: an expression (copied) or a column name, so that a
 /// dotted name aggregates a pattern column.
 Expr normalize_agg_expr_input(PyObject* value) {
-  if (PyExpr::check(value)) return PyExpr::value(value).deep_copy();
+  if (PyExpr::check(value)) return PyExpr::value(value);
   if (PyUnicode_Check(value)) return expr_from_col_name(utf8_of(value));
   raise(PyExc_TypeError, "aggregate helpers expect an Expr or column name string");
 }
@@ -36,7 +36,7 @@ const Function kAlias{
     "    count().alias(\"degree\")\n"
     "    sum(\"weight\").alias(\"total_weight\")",
     [](PyObject* self, const Args& args) {
-      return PyAggExpr::wrap(AggExpr::alias(PyAggExpr::value(self).deep_copy(), args.str(0)));
+      return PyAggExpr::wrap(AggExpr::alias(PyAggExpr::value(self), args.str(0)));
     },
 };
 
