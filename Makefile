@@ -2,6 +2,7 @@
 # make test:  build, then run the C++ tests (CTest) and the Python tests (pytest)
 # make demo:  build, then run examples/quickstart.py
 # make bench: build, then run every benchmark under bench/
+# make sanitize: build with ASan+UBSan into build/sanitize, run the C++ and Python suites under them
 
 VENV      := .venv
 PYTHON    := $(VENV)/bin/python
@@ -11,7 +12,7 @@ JOBS      ?= $(shell nproc)
 
 export CMAKE_BUILD_PARALLEL_LEVEL := $(JOBS)
 
-.PHONY: setup build build-with-tests test demo bench clean
+.PHONY: setup build build-with-tests test demo bench sanitize clean
 
 setup: $(STAMP)
 
@@ -40,6 +41,9 @@ demo: build
 
 bench: build
 	@for script in bench/*.py; do echo "== $$script"; $(PYTHON) $$script || exit 1; done
+
+sanitize: setup
+	JOBS=$(JOBS) scripts/sanitize.sh
 
 clean:
 	rm -rf build
