@@ -11,11 +11,12 @@ export PATH="$PWD/.venv/bin:$PATH"  # cmake and ninja come with the build requir
 JOBS=${JOBS:-2}
 BUILD=build/sanitize
 PYTHON=.venv/bin/python
+# GCC warns of maybe-uninitialized variant storage only when instrumenting; the warning is noise here.
 FLAGS="-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all"
 
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_BUILD_TESTS=ON \
   -DPython_EXECUTABLE="$PWD/$PYTHON" \
-  -DCMAKE_CXX_FLAGS="$FLAGS" -DCMAKE_EXE_LINKER_FLAGS="$FLAGS" -DCMAKE_MODULE_LINKER_FLAGS="$FLAGS" \
+  -DCMAKE_CXX_FLAGS="$FLAGS -Wno-maybe-uninitialized" -DCMAKE_EXE_LINKER_FLAGS="$FLAGS" -DCMAKE_MODULE_LINKER_FLAGS="$FLAGS" \
   -DCMAKE_SHARED_LINKER_FLAGS="$FLAGS" >/dev/null
 cmake --build "$BUILD" -j "$JOBS" --target quivel_tests _quivel
 

@@ -70,19 +70,6 @@ Result<ExecutionValue> evaluate_limit(ExecutionValue input, std::uint64_t n) {
       input.data);
 }
 
-// The value a chain starts from: the graph for a scan; a hinted strategy evaluates its input
-// itself.
-Result<ExecutionValue> start_value(const LogicalPlan& start, const std::shared_ptr<const Weftnet>& graph) {
-  if (start.get_if<Plan::Scan>()) return ExecutionValue::Graph{*graph};
-  const auto& hint = *start.get_if<Plan::Hint>();
-  return std::visit(Overloaded{
-                        [&](const PlanHint::TopK& top_k) { return execute_top_k(*hint.input, graph, top_k.n); },
-                        [&](const PlanHint::LimitAware& limit) { return execute_limit_aware(*hint.input, graph, limit.n); },
-                        [&](const PlanHint::PartitionParallel&) { return execute_partition_parallel(*hint.input, graph); },
-                    },
-                    hint.hint.kind);
-}
-
 }  // namespace
 
 Result<ExecutionValue> apply_node(const LogicalPlan& plan, ExecutionValue input, const Weftnet& graph) {
@@ -153,17 +140,29 @@ Result<ExecutionValue> apply_node(const LogicalPlan& plan, ExecutionValue input,
 
 Result<ExecutionValue> execute(const LogicalPlan& plan, const std::shared_ptr<const Weftnet>& graph) {
   QV_CHECK(graph != nullptr, "execution needs a held graph");
-  // The nodes applied to the value of the scan or hint that starts the chain, outermost first. A
-  // cache node is transparent: nothing is stored or looked up under its key.
+  // The nodes applied to the scan's graph, outermost first. A cache node is transparent: nothing
+  // is stored or looked up under its key; so is a hint over a node it does not change. A hint
+  // that does stands for the node it hints, which is skipped.
   std::vector<const LogicalPlan*> applied;
-  const LogicalPlan* node = &plan;
-  while (!node->get_if<Plan::Scan>() && !node->get_if<Plan::Hint>()) {
-    if (!node->get_if<Plan::Cache>()) applied.push_back(node);
-    node = node->input();
+  for (const LogicalPlan* node = &plan; !node->get_if<Plan::Scan>();) {
+    const LogicalPlan* below = node->input();
+    if (const auto* hint = node->get_if<Plan::Hint>()) {
+      if (const LogicalPlan* hinted = hinted_node(*hint)) {
+        applied.push_back(node);
+        below = hinted->input();
+      }
+    } else if (!node->get_if<Plan::Cache>()) {
+      applied.push_back(node);
+    }
+    node = below;
   }
-  QV_ASSIGN_OR_RETURN(ExecutionValue value, start_value(*node, graph));
-  for (auto wrapper = applied.rbegin(); wrapper != applied.rend(); ++wrapper) {
-    QV_ASSIGN_OR_RETURN(value, apply_node(**wrapper, std::move(value), *graph));
+  ExecutionValue value = ExecutionValue::Graph{*graph};
+  for (auto node = applied.rbegin(); node != applied.rend(); ++node) {
+    if (const auto* hint = (*node)->get_if<Plan::Hint>()) {
+      QV_ASSIGN_OR_RETURN(value, apply_hint(*hint, std::move(value), *graph));
+    } else {
+      QV_ASSIGN_OR_RETURN(value, apply_node(**node, std::move(value), *graph));
+    }
   }
   return value;
 }
