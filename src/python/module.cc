@@ -89,6 +89,9 @@ const std::vector<Export> kExports = {
     {"list", &function_export<&list_def>},
     {"first", &function_export<&first_def>},
     {"last", &function_export<&last_def>},
+    {"read_neo4j", &function_export<&read_neo4j_def>},
+    {"read_arangodb", &function_export<&read_arangodb_def>},
+    {"read_sparql", &function_export<&read_sparql_def>},
 };
 
 /// Adds `value` under `name` and appends the name to `__all__`.

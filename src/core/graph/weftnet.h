@@ -96,6 +96,8 @@ class Weftnet {
 
   /// The nodes whose id is listed; ids that are not nodes and repeats are ignored.
   Result<Weftnet> subgraph(std::span<const std::string> node_ids) const;
+  /// The node rows `rows` (ascending, distinct, below the node count) and the edges between them.
+  Result<Weftnet> induced_by_rows(std::span<const std::uint32_t> rows) const;
   /// The nodes whose stored `_label` list holds `label` (byte for byte; inherited labels of a
   /// schema do not count).
   Result<Weftnet> subgraph_by_label(std::string_view label) const;
@@ -125,8 +127,6 @@ class Weftnet {
 
   /// The local index of node `id`, nothing for a node without edges, `NodeNotFound` otherwise.
   Result<std::optional<std::uint32_t>> local_of_node(std::string_view id) const;
-  /// The subgraph of the node rows `rows` (ascending, distinct) and the edges between them.
-  Result<Weftnet> induced_by_rows(std::span<const std::uint32_t> rows) const;
   /// As above, for a caller that knows the local indices of those rows (`kept_locals`, distinct,
   /// any order; rows without edges have none).
   Result<Weftnet> induced_by_rows(std::span<const std::uint32_t> rows, std::span<const std::uint32_t> kept_locals) const;
