@@ -1,6 +1,8 @@
 #include "core/query/expr.h"
 
+#include <algorithm>
 #include <array>
+#include <utility>
 #include <type_traits>
 
 #include <arrow/type.h>
@@ -210,6 +212,18 @@ bool walk_post_order(const Expr& root, absl::FunctionRef<bool(const Expr&)> visi
     if (!visit(*node)) return false;
   }
   return true;
+}
+
+std::size_t expr_depth(const Expr& root) {
+  std::size_t deepest = 0;
+  std::vector<std::pair<const Expr*, std::size_t>> pending{{&root, 1}};
+  while (!pending.empty()) {
+    const auto [node, depth] = pending.back();
+    pending.pop_back();
+    deepest = std::max(deepest, depth);
+    for_each_child(*node, [&](const ExprPtr& operand) { pending.emplace_back(operand.get(), depth + 1); });
+  }
+  return deepest;
 }
 
 void collect_expr_column_refs(const Expr& expr, std::set<std::string>& columns) {

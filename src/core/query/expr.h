@@ -174,6 +174,10 @@ std::optional<T> fold_expr(const Expr& root, Step&& step,
   return std::move(values.back());
 }
 
+/// The number of nodes on the longest path from the root to a leaf (1 for a leaf), computed with
+/// an explicit stack. A walk that recurses once per level checks it first.
+std::size_t expr_depth(const Expr& root);
+
 /// Adds the name of every `Col` in the tree to `columns` (pattern columns are not row columns).
 void collect_expr_column_refs(const Expr& expr, std::set<std::string>& columns);
 
