@@ -18,6 +18,12 @@ def run_child(code):
     return completed.stdout
 
 
+def run_on_graph(body):
+    """Runs `body` in a child process with `g`, a graph of 300 nodes whose ids are "0".."299" and
+    whose `age` is the id as a number; the body passes by ending without an error."""
+    assert run_child(GRAPH + body + "\n    print('ok')\n") == "ok\n"
+
+
 GRAPH = """
     import functools, operator, sys
     import quivel
@@ -30,9 +36,8 @@ GRAPH = """
 
 
 def test_or_of_a_hundred_thousand_tests_builds_prints_explains_collects_and_frees():
-    out = run_child(
-        GRAPH
-        + """
+    run_on_graph(
+        """
     terms = [col("_id") == str(i) for i in range(0, 200_000, 2)]
     predicate = functools.reduce(operator.or_, terms)
     text = repr(predicate)
@@ -44,16 +49,13 @@ def test_or_of_a_hundred_thousand_tests_builds_prints_explains_collects_and_free
     kept = lazy.collect_nodes().to_arrow().column("_id").to_pylist()
     assert kept == [str(i) for i in range(0, 300, 2)], kept[:5]
     del lazy, predicate, terms
-    print("ok")
     """
     )
-    assert out.strip() == "ok"
 
 
 def test_deep_arithmetic_and_negation_evaluate_row_by_row():
-    out = run_child(
-        GRAPH
-        + """
+    run_on_graph(
+        """
     total = col("age")
     for _ in range(50_000):
         total = total + 1
@@ -62,16 +64,13 @@ def test_deep_arithmetic_and_negation_evaluate_row_by_row():
         flag = ~flag
     kept = g.lazy().filter_nodes(flag).collect_nodes().to_arrow().column("age").to_pylist()
     assert kept == list(range(100, 300)), kept[:5]
-    print("ok")
     """
     )
-    assert out.strip() == "ok"
 
 
 def test_chain_of_twenty_thousand_steps_builds_explains_collects_and_frees():
-    out = run_child(
-        GRAPH
-        + """
+    run_on_graph(
+        """
     lazy = g.lazy()
     for step in range(20_000):
         if step % 3 == 0:
@@ -89,10 +88,8 @@ def test_chain_of_twenty_thousand_steps_builds_explains_collects_and_frees():
     again = lazy.limit(3).collect_nodes().to_arrow().column("age").to_pylist()
     assert again == [6, 7, 8], again
     del lazy
-    print("ok")
     """
     )
-    assert out.strip() == "ok"
 
 
 def test_list_literal_nested_beyond_our_bound_is_refused_whatever_the_recursion_limit():
