@@ -8,6 +8,10 @@ Each query is timed as the best of several runs on the built graph:
   expand 2 hops    the graph reached in two outgoing hops over any edge type from the 1000 seeds
                    (peers: a kuzu variable-length match; breadth-first successors of a networkx
                    MultiDiGraph; pyarrow is_in filters of the edge table, one per hop)
+  expand in        the graph reached in one incoming hop from the seeds, from a new lazy graph each
+                   run, so the incoming index the graph already holds must be reused, not rebuilt
+                   (peers: a kuzu match against the arrow; networkx predecessors; a pyarrow
+                   is_in filter on _dst)
   match 2 steps    (a)-[knows]->(b)-[likes]->(c) from the seeds, where a.age < 50 (peers: nested
                    successor loops in networkx; two pyarrow joins and a filter)
   count            aggregate_neighbors("knows", count()) over every node (peers: out-degree by type
@@ -61,6 +65,8 @@ def quivel_queries(graph):
     pattern = [node("a"), edge("knows"), node("b"), edge("likes"), node("c")]
     return {
         "expand 2 hops": lambda: seeds.expand(None, hops=2).collect().node_count(),
+        "expand in": lambda: graph.lazy().filter_nodes(col("seed")).expand(None, direction="in").collect()
+        .node_count(),
         "match 2 steps": lambda: seeds.match_pattern(pattern, where_=col("a.age") < 50).collect().num_rows,
         "count": lambda: lazy.aggregate_neighbors("knows", count()).collect_nodes().to_arrow().num_rows,
         "sum w": lambda: lazy.aggregate_neighbors("knows", agg_sum(col("w"))).collect_nodes().to_arrow().num_rows,
@@ -87,8 +93,13 @@ def pyarrow_queries(nodes, edges):
         second = likes.select(["_src", "_dst"]).rename_columns(["b", "c"])
         return first.rename_columns(["a", "b"]).join(second, "b", join_type="inner").num_rows
 
+    def expand_in():
+        walked = edges.filter(pc.is_in(edges.column("_dst"), value_set=seed_ids))
+        return len(pa.concat_arrays([seed_ids.combine_chunks(), walked.column("_src").combine_chunks()]).unique())
+
     return {
         "expand 2 hops": expand,
+        "expand in": expand_in,
         "match 2 steps": match,
         "count": lambda: knows.group_by("_src").aggregate([("_src", "count")]).num_rows,
         "sum w": lambda: knows.group_by("_src").aggregate([("w", "sum")]).num_rows,
@@ -124,6 +135,7 @@ def kuzu_queries(nodes, edges):
 
     return {
         "expand 2 hops": scalar("MATCH (a:N)-[:E*0..2]->(b:N) WHERE a.seed RETURN count(DISTINCT b.id)"),
+        "expand in": scalar("MATCH (a:N)<-[:E*0..1]-(b:N) WHERE a.seed RETURN count(DISTINCT b.id)"),
         "match 2 steps": scalar("MATCH (a:N)-[x:E]->(b:N)-[y:E]->(c:N) WHERE a.seed AND a.age < 50 "
                                 "AND x.kind = 'knows' AND y.kind = 'likes' RETURN count(*)"),
         "count": rows("MATCH (a:N)-[x:E]->(:N) WHERE x.kind = 'knows' RETURN a.id, count(*)"),
@@ -160,6 +172,7 @@ def networkx_queries(nodes, edges):
 
     return {
         "expand 2 hops": expand,
+        "expand in": lambda: len(set(seeds).union(p for n in seeds for p in graph.predecessors(n))),
         "match 2 steps": match,
         "count": lambda: [len(out_by_type(n, "knows")) for n in graph.nodes],
         "sum w": lambda: [sum(data["w"] for _, data in out_by_type(n, "knows")) for n in graph.nodes],

@@ -24,6 +24,11 @@ print(f"{g.node_count()} nodes, {g.edge_count()} edges, density {g.density():.3f
 print(f"node columns: {g.nodes().column_names()}")
 print(f"edge types:   {sorted(g.edges().edge_types())}")
 
+# Previews and reports: a graph shows one row per edge (then its isolated nodes), a table its rows.
+print(g)
+print(g.nodes().head(3, sort_by="age", descending=True))
+print(g.describe("structure"))
+
 # The tables are Arrow record batches: hand them to pyarrow and back without copying.
 nodes = g.nodes().to_arrow()
 print(nodes.schema)
@@ -52,3 +57,11 @@ print(f"a knows b, b follows c: {list(zip(rows.column('a._id').to_pylist(), rows
 # Aggregating over neighbours: how many people each person knows.
 per_person = g.lazy().aggregate_neighbors("knows", quivel.count().alias("knows")).collect_nodes()
 print(f"knows per person: {per_person.to_arrow().select(['_id', 'knows']).to_pydict()}")
+
+# Sampling, random walks and shards. Samples and walks name nodes by the edge table's own node
+# numbers (those of g.to_coo()), ready for gathering features by row.
+sample = g.sample_neighbors(["alice"], hops=2, fan_out=[2, 1])
+print(f"{sample}: nodes {sample.node_indices}, edge rows {sample.edge_row_ids}")
+print(f"two walks from alice: {g.random_walk(['alice'], length=3, walks_per_node=2)}")
+shards = g.partition(2, strategy="range")
+print(f"{shards}: {shards.stats()}")

@@ -13,6 +13,7 @@
 #include "core/base/internal_fault.h"
 #include "core/graph/weftnet.h"
 #include "core/table/table_shape.h"
+#include "core/table/reserved_columns.h"
 
 namespace quivel::algo {
 namespace {
@@ -21,14 +22,14 @@ template <class ArrowType, class Value>
 NodeFrame result_table(const NodeFrame& nodes, std::string_view column, std::vector<Value> values) {
   QV_CHECK(values.size() == nodes.num_rows(), "a result table takes one value per node row");
   const auto& schema = *nodes.schema();
-  const auto label_index = first_field_index(schema, "_label");
+  const auto label_index = first_field_index(schema, kLabelColumn);
   QV_CHECK(label_index.has_value(), "a node table has an _label field");
-  const auto ids = nodes.column("_id");
+  const auto ids = nodes.column(kIdColumn);
   const auto labels = nodes.batch()->column(*label_index);
 
   const auto length = static_cast<std::int64_t>(values.size());
   auto value_array = std::make_shared<arrow::NumericArray<ArrowType>>(length, arrow::Buffer::FromVector(std::move(values)));
-  auto result_schema = arrow::schema({arrow::field("_id", arrow::utf8(), false), schema.field(*label_index),
+  auto result_schema = arrow::schema({arrow::field(kIdColumn, arrow::utf8(), false), schema.field(*label_index),
                                       arrow::field(std::string(column), value_array->type(), false)});
   return NodeFrame::from_valid_batch(
       arrow::RecordBatch::Make(std::move(result_schema), length, {ids, labels, std::move(value_array)}));

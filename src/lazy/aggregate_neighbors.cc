@@ -25,6 +25,7 @@
 #include "lazy/expr_type.h"
 #include "lazy/value.h"
 #include "lazy/value_array.h"
+#include "core/table/reserved_columns.h"
 
 namespace quivel::lazy {
 namespace {
@@ -195,7 +196,7 @@ Result<NodeFrame> aggregate_neighbors(const Weftnet& graph, const NodeFrame& nod
   QV_ASSIGN_OR_RETURN(auto column, build_value_array(*type, values));
   const auto field = arrow::field(name, type);
   // The input rows are a valid node table already: only the new column's name needs checking.
-  static constexpr std::array<std::string_view, 2> kReserved{"_id", "_label"};
+  static constexpr std::array<std::string_view, 2> kReserved{kIdColumn, kLabelColumn};
   QV_TRY(check_user_column_names(arrow::Schema({field}), kReserved));
   const auto& input = *nodes.batch();
   QV_ASSIGN_OR_RETURN(auto batch, input.AddColumn(input.num_columns(), field, std::move(column)));

@@ -8,33 +8,15 @@
 
 #include "core/table/edge_frame.h"
 #include "core/table/node_frame.h"
-#include "core/base/overloaded.h"
 #include "core/base/result.h"
 #include "core/base/debug_text.h"
-#include "core/base/internal_fault.h"
+#include "core/graph/adjacency.h"
 #include "core/graph/weftnet.h"
 #include "lazy/evaluate.h"
 #include "lazy/value.h"
 
 namespace quivel::lazy {
 namespace {
-
-Result<std::shared_ptr<arrow::Int8Array>> direction_codes(const EdgeFrame& edges) {
-  auto column = edges.column("_direction");
-  if (!column) return WNError(WNError::MissingReservedColumn{"_direction"});
-  if (column->type_id() != arrow::Type::INT8) {
-    return WNError(WNError::ReservedColumnType{"_direction", "Int8", "non-Int8 array"});
-  }
-  return std::static_pointer_cast<arrow::Int8Array>(std::move(column));
-}
-
-// Whether an expansion in `direction` follows an edge stored with `code`: `Out` takes outgoing
-// edges coded out or both, `In` takes incoming edges coded anything but none.
-Result<bool> direction_admits(Direction direction, std::int8_t code) {
-  if (code < 0 || code > 3) return WNError(WNError::InvalidDirection{code});
-  if (direction == Direction::Out) return code == 0 || code == 2;
-  return code != 3;
-}
 
 // The pre-filter compiled once per walk over the held graph's node table.
 class PreFilter {
@@ -67,29 +49,6 @@ void WalkSets::merge(WalkSets other) {
   edges.merge(other.edges);
 }
 
-std::array<AdjacentPairs, 2> adjacent_pairs(const EdgeFrame& edges, std::uint32_t node, Direction direction) {
-  const AdjacentPairs out{edges.out_neighbors(node), edges.out_edge_ids(node)};
-  switch (direction) {
-    case Direction::Out: return {out, AdjacentPairs{}};
-    case Direction::In: return {AdjacentPairs{edges.in_neighbors(node), edges.in_edge_ids(node)}, AdjacentPairs{}};
-    case Direction::Both:
-    case Direction::None: return {out, AdjacentPairs{edges.in_neighbors(node), edges.in_edge_ids(node)}};
-  }
-  throw InternalFault("unknown direction");
-}
-
-bool edge_type_accepts(const EdgeTypeSpec& spec, std::string_view type) {
-  return std::visit(Overloaded{
-                        [](const EdgeTypeSpec::Any&) { return true; },
-                        [&](const EdgeTypeSpec::Single& single) { return single.edge_type == type; },
-                        [&](const EdgeTypeSpec::Multiple& multiple) {
-                          return std::find(multiple.edge_types.begin(), multiple.edge_types.end(), type) !=
-                                 multiple.edge_types.end();
-                        },
-                    },
-                    spec.spec);
-}
-
 LocalNodeRows::LocalNodeRows(const Weftnet& graph) : graph_(graph) {}
 
 Result<std::uint32_t> LocalNodeRows::row(std::uint32_t local) {
@@ -117,7 +76,7 @@ std::vector<std::string> start_ids(const NodeFrame& nodes) {
 Result<WalkSets> expand_graph_raw(const Weftnet& graph, std::span<const std::string> seeds,
                                   const LogicalPlan::Expand& expand, std::optional<std::uint64_t> limit) {
   const EdgeFrame& edges = graph.edges();
-  QV_ASSIGN_OR_RETURN(const auto codes, direction_codes(edges));
+  QV_ASSIGN_OR_RETURN(const auto codes, edge_direction_codes(edges));
   WalkSets sets;
   // The frontier is a list in discovery order, so a limit cuts the walk the same way every run.
   std::vector<std::uint32_t> frontier;
@@ -128,28 +87,23 @@ Result<WalkSets> expand_graph_raw(const Weftnet& graph, std::span<const std::str
       sets.isolated_starts.insert(id);
     }
   }
-  const bool reads_codes = expand.direction == Direction::Out || expand.direction == Direction::In;
   PreFilter pre_filter(graph, expand.pre_filter ? &*expand.pre_filter : nullptr);
+  const std::span<const std::int8_t> code_values(codes->raw_values(), static_cast<std::size_t>(codes->length()));
+  const auto accepts_type = [&](std::string_view type) { return edge_type_accepts(expand.edge_type, type); };
   std::vector<std::uint32_t> next;
+  const auto take_edge = [&](std::uint32_t neighbor, std::uint32_t edge_row) -> Result<bool> {
+    QV_ASSIGN_OR_RETURN(const bool passes, pre_filter.passes(neighbor));
+    if (!passes) return true;
+    if (sets.nodes.insert(neighbor).second) next.push_back(neighbor);
+    sets.edges.insert(edge_row);
+    return !limit || sets.node_count() < *limit;
+  };
   for (std::uint32_t hop = 0; hop < expand.hops && !frontier.empty(); ++hop) {
     next.clear();
     for (const std::uint32_t node : frontier) {
-      for (const auto& pairs : adjacent_pairs(edges, node, expand.direction)) {
-        for (std::size_t i = 0; i < pairs.neighbors.size(); ++i) {
-          const std::uint32_t edge_row = pairs.edge_ids[i];
-          if (reads_codes) {
-            QV_ASSIGN_OR_RETURN(const bool admitted, direction_admits(expand.direction, codes->Value(edge_row)));
-            if (!admitted) continue;
-          }
-          if (!edge_type_accepts(expand.edge_type, edges.edge_type_at(edge_row))) continue;
-          const std::uint32_t neighbor = pairs.neighbors[i];
-          QV_ASSIGN_OR_RETURN(const bool passes, pre_filter.passes(neighbor));
-          if (!passes) continue;
-          if (sets.nodes.insert(neighbor).second) next.push_back(neighbor);
-          sets.edges.insert(edge_row);
-          if (limit && sets.node_count() >= *limit) return sets;
-        }
-      }
+      QV_ASSIGN_OR_RETURN(const bool walked_all,
+                          walk_adjacent(edges, node, expand.direction, code_values, accepts_type, take_edge));
+      if (!walked_all) return sets;
     }
     std::swap(frontier, next);
   }

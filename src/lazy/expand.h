@@ -11,6 +11,7 @@
 #include <absl/container/flat_hash_set.h>
 #include <arrow/type_fwd.h>
 
+#include "core/graph/adjacency.h"
 #include "core/graph/direction.h"
 #include "core/query/fwd.h"
 #include "core/query/edge_type_spec.h"
@@ -31,23 +32,6 @@ struct WalkSets {
   std::uint64_t node_count() const { return isolated_starts.size() + nodes.size(); }
   void merge(WalkSets other);
 };
-
-/// One list of adjacent pairs of a node: neighbour local indices and the edge rows that lead
-/// there, parallel, in CSR order.
-struct AdjacentPairs {
-  std::span<const std::uint32_t> neighbors;
-  std::span<const std::uint32_t> edge_ids;
-};
-
-/// The pairs a walk in `direction` takes from local index `node`: `Out` the outgoing list, `In`
-/// the incoming one, `Both` and `None` the outgoing list and then the incoming one (the second
-/// entry is empty for `Out` and `In`). Reading incoming pairs builds the edge table's incoming
-/// index on first use. The spans live as long as `edges`.
-std::array<AdjacentPairs, 2> adjacent_pairs(const EdgeFrame& edges, std::uint32_t node, Direction direction);
-
-/// Whether an edge of type `type` is followed: `Any` always, `Single` on byte-for-byte equality,
-/// `Multiple` when one of its texts is equal (an empty list follows nothing).
-bool edge_type_accepts(const EdgeTypeSpec& spec, std::string_view type);
 
 /// The node-table rows of an edge table's local indices, each looked up on first use and then
 /// remembered: walks that come back to the same nodes many times pay one id lookup per node.

@@ -17,11 +17,13 @@
 #include "core/table/node_frame.h"
 #include "core/base/result.h"
 #include "core/table/table_shape.h"
+#include "core/graph/adjacency.h"
 #include "core/graph/weftnet.h"
 #include "lazy/cell_reader.h"
 #include "lazy/evaluate.h"
 #include "lazy/expand.h"
 #include "lazy/value.h"
+#include "core/table/reserved_columns.h"
 
 namespace quivel::lazy {
 namespace {
@@ -92,13 +94,13 @@ struct Candidate {
 
 std::vector<Candidate> single_hop_candidates(const EdgeFrame& edges, std::uint32_t node, const PatternStep& step) {
   std::vector<Candidate> out;
-  for (const auto& pairs : adjacent_pairs(edges, node, step.direction)) {
-    for (std::size_t i = 0; i < pairs.neighbors.size(); ++i) {
-      if (edge_type_accepts(step.edge_type, edges.edge_type_at(pairs.edge_ids[i]))) {
-        out.push_back({pairs.edge_ids[i], pairs.neighbors[i]});
-      }
-    }
-  }
+  const auto accepts_type = [&](std::string_view type) { return edge_type_accepts(step.edge_type, type); };
+  const auto take_edge = [&](std::uint32_t neighbor, std::uint32_t edge_row) {
+    out.push_back({edge_row, neighbor});
+    return true;
+  };
+  // Matching reads no direction codes, so the walk cannot fail.
+  (void)walk_adjacent(edges, node, step.direction, {}, accepts_type, take_edge).expect("a walk without codes succeeds");
   return out;
 }
 
@@ -111,7 +113,7 @@ std::vector<Candidate> variable_hop_candidates(const EdgeFrame& edges, std::uint
   struct Frame {
     std::uint32_t node;
     std::uint32_t depth;
-    std::array<AdjacentPairs, 2> pairs;
+    std::array<AdjacentPairs, 2> sides;
     std::size_t list = 0;
     std::size_t position = 0;
   };
@@ -123,20 +125,20 @@ std::vector<Candidate> variable_hop_candidates(const EdgeFrame& edges, std::uint
   const std::size_t others = edges.node_count() - 1;
   while (!stack.empty() && emitted.size() < others) {
     Frame& frame = stack.back();
-    if (frame.depth == hops.max_hops || frame.list == frame.pairs.size()) {
+    if (frame.depth == hops.max_hops || frame.list == frame.sides.size()) {
       on_path.erase(frame.node);
       stack.pop_back();
       continue;
     }
-    const AdjacentPairs& pairs = frame.pairs[frame.list];
-    if (frame.position == pairs.neighbors.size()) {
+    const AdjacentPairs& side = frame.sides[frame.list];
+    if (frame.position == side.neighbors.size()) {
       ++frame.list;
       frame.position = 0;
       continue;
     }
     const std::size_t position = frame.position++;
-    if (!edge_type_accepts(step.edge_type, edges.edge_type_at(pairs.edge_ids[position]))) continue;
-    const std::uint32_t neighbor = pairs.neighbors[position];
+    if (!edge_type_accepts(step.edge_type, edges.edge_type_at(side.edge_ids[position]))) continue;
+    const std::uint32_t neighbor = side.neighbors[position];
     if (!on_path.insert(neighbor).second) continue;
     const std::uint32_t depth = frame.depth + 1;
     if (depth >= hops.min_hops && emitted.insert(neighbor).second) results.push_back({std::nullopt, neighbor});
@@ -157,7 +159,7 @@ class Matcher {
     const auto* constraint = pattern_.node_constraint(alias);
     if (constraint == nullptr || !constraint->label) return true;
     QV_ASSIGN_OR_RETURN(const auto row, node_row(node));
-    QV_ASSIGN_OR_RETURN(const auto cell, read_column_value(*graph_.nodes().batch(), row, "_label"));
+    QV_ASSIGN_OR_RETURN(const auto cell, read_column_value(*graph_.nodes().batch(), row, kLabelColumn));
     const auto* labels = cell.get_if<Value::List>();
     if (labels == nullptr) {
       return WNError(WNError::TypeMismatch{"node label column must be a list, got " + debug_string(cell)});

@@ -5,6 +5,7 @@
 #include "core/table/edge_frame.h"
 #include "core/table/node_frame.h"
 #include "core/base/result.h"
+#include "core/graph/adjacency.h"
 #include "core/graph/weftnet.h"
 #include "lazy/expand.h"
 
@@ -26,14 +27,15 @@ Result<Weftnet> traverse_graph(const Weftnet& graph, const NodeFrame& start, con
     absl::flat_hash_set<std::uint32_t> reached_set;
     std::vector<std::uint32_t> reached;
     std::vector<std::uint32_t> step_edges;
+    const auto accepts_type = [&](std::string_view type) { return edge_type_accepts(step.edge_type, type); };
+    const auto take_edge = [&](std::uint32_t neighbor, std::uint32_t edge_row) {
+      if (reached_set.insert(neighbor).second) reached.push_back(neighbor);
+      step_edges.push_back(edge_row);
+      return true;
+    };
     for (const std::uint32_t node : frontier) {
-      for (const auto& pairs : adjacent_pairs(edges, node, step.direction)) {
-        for (std::size_t i = 0; i < pairs.neighbors.size(); ++i) {
-          if (!edge_type_accepts(step.edge_type, edges.edge_type_at(pairs.edge_ids[i]))) continue;
-          if (reached_set.insert(pairs.neighbors[i]).second) reached.push_back(pairs.neighbors[i]);
-          step_edges.push_back(pairs.edge_ids[i]);
-        }
-      }
+      // Traversal reads no direction codes, so the walk cannot fail.
+      (void)walk_adjacent(edges, node, step.direction, {}, accepts_type, take_edge).expect("a walk without codes succeeds");
     }
     if (reached.empty()) break;
     met.edges.insert(step_edges.begin(), step_edges.end());

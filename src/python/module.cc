@@ -18,7 +18,9 @@
 #include "python/py_node_frame.h"
 #include "python/py_weftnet.h"
 #include "python/py_pattern_edge.h"
+#include "python/py_partitioned_graph.h"
 #include "python/py_pattern_node.h"
+#include "python/py_sampled_subgraph.h"
 #include "python/py_str_expr_namespace.h"
 #include "python/runtime/ref.h"
 
@@ -79,6 +81,8 @@ const std::vector<Export> kExports = {
     {"StringExprNamespace", &class_export<&PyStrExprNamespace::type>},
     {"PatternNode", &class_export<&PyPatternNode::type>},
     {"PatternEdge", &class_export<&PyPatternEdge::type>},
+    {"SampledSubgraph", &class_export<&PySampledSubgraph::type>},
+    {"PartitionedGraph", &class_export<&PyPartitionedGraph::type>},
     {"col", &function_export<&col_def>},
     {"node", &function_export<&node_def>},
     {"edge", &function_export<&edge_def>},
@@ -92,6 +96,7 @@ const std::vector<Export> kExports = {
     {"read_neo4j", &function_export<&read_neo4j_def>},
     {"read_arangodb", &function_export<&read_arangodb_def>},
     {"read_sparql", &function_export<&read_sparql_def>},
+    {"partition_graph", &function_export<&partition_graph_def>},
 };
 
 /// Adds `value` under `name` and appends the name to `__all__`.

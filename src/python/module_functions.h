@@ -4,15 +4,33 @@
 
 namespace quivel::py {
 
-// Method-table entries of the module functions that are neither expression nor pattern builders.
+// Method-table entries of the module's functions, one each.
 
+/// `col(name)`: an expression reading a column ("alias.field" reads a pattern column).
+PyMethodDef col_def();
+/// `node(alias, label=None, props=None)`: a node step of a pattern list.
+PyMethodDef node_def();
+/// `edge(edge_type=None, *, alias=None, optional=False, min_hops=1, max_hops=None)`: an edge
+/// step of a pattern list.
+PyMethodDef edge_def();
 /// `graph(*, nodes, edges)`: a Weftnet from a node mapping and an edge mapping.
 PyMethodDef graph_def();
+/// The neighbour aggregations `count()`, `sum(expr)`, `mean(expr)`, `list(expr)`, `first(expr)`
+/// and `last(expr)`.
+PyMethodDef count_def();
+PyMethodDef sum_def();
+PyMethodDef mean_def();
+PyMethodDef list_def();
+PyMethodDef first_def();
+PyMethodDef last_def();
 
 /// `read_neo4j`, `read_arangodb`, `read_sparql`: a LazyWeftnet over a store connector, which
 /// cannot be collected in this build (no store client is linked).
 PyMethodDef read_neo4j_def();
 PyMethodDef read_arangodb_def();
 PyMethodDef read_sparql_def();
+
+/// `partition_graph(graph, n_shards, strategy="hash")`: `graph.partition(n_shards, strategy)`.
+PyMethodDef partition_graph_def();
 
 }  // namespace quivel::py

@@ -13,13 +13,4 @@ struct AggExprTag {
 /// `AggExpr`: one neighbour aggregation, immutable; refuses truth-value testing.
 using PyAggExpr = PyClass<AggExprTag, AggExpr>;
 
-/// The module functions `count()`, `sum(expr)`, `mean(expr)`, `list(expr)`, `first(expr)` and
-/// `last(expr)`.
-PyMethodDef count_def();
-PyMethodDef sum_def();
-PyMethodDef mean_def();
-PyMethodDef list_def();
-PyMethodDef first_def();
-PyMethodDef last_def();
-
 }  // namespace quivel::py

@@ -5,10 +5,13 @@
 #include "python/py_edge_frame.h"
 
 #include <span>
-#include <unordered_set>
+#include <string>
 
 #include "core/base/result.h"
+#include "core/graph/adjacency.h"
+#include "core/table/reserved_columns.h"
 #include "python/convert/arrow_exchange.h"
+#include "python/convert/display_args.h"
 #include "python/runtime/function.h"
 #include "python/py_node_frame.h"
 #include "python/py_weftnet.h"
@@ -70,26 +73,26 @@ std::uint32_t local_of(PyObject* self, const std::string& node_id) {
   return *local;
 }
 
-void append_ids(PyObject* self, std::span<const std::uint32_t> locals, PyObject* list) {
-  const std::vector<std::string>& node_ids = *PyEdgeFrame::value(self).node_ids;
-  for (const std::uint32_t local : locals) {
-    if (local >= node_ids.size()) raise(PyExc_RuntimeError, "invalid local node index: " + std::to_string(local));
-    if (PyList_Append(list, str_of(node_ids[local]).get()) < 0) throw ErrorSet{};
-  }
-}
-
+// The ids are views into the table's endpoint columns, turned into Python strings one by one.
 Ref ids_of(PyObject* self, std::span<const std::uint32_t> locals) {
+  const EdgeFrame& frame = frame_of(self);
   Ref list = Ref::checked(PyList_New(0));
-  append_ids(self, locals, list.get());
+  for (const std::uint32_t local : locals) {
+    if (PyList_Append(list.get(), str_of(frame.node_id_at(local)).get()) < 0) throw ErrorSet{};
+  }
   return list;
 }
 
+Ref neighbors_in(PyObject* self, const std::string& node_id, Direction direction) {
+  return ids_of(self, neighbor_locals(frame_of(self), local_of(self, node_id), direction));
+}
+
 const Function kOutNeighbors{{"EdgeFrame.out_neighbors", {{"node_id"}}}, "", [](PyObject* self, const Args& args) {
-                               return ids_of(self, frame_of(self).out_neighbors(local_of(self, args.str(0))));
+                               return neighbors_in(self, args.str(0), Direction::Out);
                              }};
 
 const Function kInNeighbors{{"EdgeFrame.in_neighbors", {{"node_id"}}}, "", [](PyObject* self, const Args& args) {
-                              return ids_of(self, frame_of(self).in_neighbors(local_of(self, args.str(0))));
+                              return neighbors_in(self, args.str(0), Direction::In);
                             }};
 
 // The id is looked up before the direction word is read, so an unknown id wins over a bad word.
@@ -98,25 +101,8 @@ const Function kNeighbors{{"EdgeFrame.neighbors", {{"node_id"}, {"direction", "\
                             const std::string node_id = args.str(0);
                             const std::string word = args.get(1) == nullptr ? "out" : args.str(1);
                             const std::uint32_t local = local_of(self, node_id);
-                            const EdgeFrame& frame = frame_of(self);
-                            switch (python_to_direction(word)) {
-                              case Direction::Out:
-                                return ids_of(self, frame.out_neighbors(local));
-                              case Direction::In:
-                                return ids_of(self, frame.in_neighbors(local));
-                              case Direction::Both:
-                              case Direction::None:
-                                break;
-                            }
-                            // Local numbers stand for ids one to one, so they decide repeats.
-                            std::vector<std::uint32_t> distinct;
-                            std::unordered_set<std::uint32_t> seen;
-                            for (const auto side : {frame.out_neighbors(local), frame.in_neighbors(local)}) {
-                              for (const std::uint32_t neighbor : side) {
-                                if (seen.insert(neighbor).second) distinct.push_back(neighbor);
-                              }
-                            }
-                            return ids_of(self, distinct);
+                            const Direction direction = python_to_direction(word);
+                            return ids_of(self, neighbor_locals(frame_of(self), local, direction));
                           }};
 
 const Function kOutDegree{{"EdgeFrame.out_degree", {{"node_id"}}}, "", [](PyObject* self, const Args& args) {
@@ -137,22 +123,32 @@ Ref to_arrow(PyObject* self, const Args&) { return to_arrow_impl(frame_of(self).
 const Function kToArrow{{"EdgeFrame.to_arrow", {}}, "", &to_arrow};
 const Function kToPyarrow{{"EdgeFrame.to_pyarrow", {}}, "", &to_arrow};
 
+// Text methods: the table's previews and reports.
+struct EdgeFrameTexts {
+  static constexpr std::string_view kTitle = "EdgeFrame";
+  static constexpr const auto& kReserved = kReservedEdgeColumns;
+  static const EdgeFrame& frame(PyObject* self) { return frame_of(self); }
+  static constexpr auto view = &display::render_edge_frame_view;
+  static constexpr auto info = &display::edge_frame_info;
+  static constexpr auto describe = &display::describe_edge_frame;
+};
+using Texts = FrameTextMethods<EdgeFrameTexts>;
+
+const Function kHead{preview_signature("EdgeFrame.head", "5"), "", &Texts::head};
+const Function kTail{preview_signature("EdgeFrame.tail", "5"), "", &Texts::tail};
+const Function kGlimpse{preview_signature("EdgeFrame.glimpse", "3"), "", &Texts::glimpse};
+const Function kInfo{{"EdgeFrame.info", {}}, "", &Texts::info};
+const Function kSchema{{"EdgeFrame.schema", {}}, "", &Texts::schema};
+const Function kDescribe{{"EdgeFrame.describe", {{"mode", "\"all\""}}}, "", &Texts::describe};
+
 Py_ssize_t length(PyObject* self) {
   return guard_size([&] { return frame_of(self).num_rows(); });
 }
 
 }  // namespace
 
-std::vector<std::string> build_edge_node_ids(const EdgeFrame& frame) {
-  std::vector<std::string> ids;
-  ids.reserve(frame.node_count());
-  for (std::uint32_t local = 0; local < frame.node_count(); ++local) ids.emplace_back(frame.node_id_at(local));
-  return ids;
-}
-
 Ref wrap_edge_frame(EdgeFrame frame) {
-  auto node_ids = std::make_shared<const std::vector<std::string>>(build_edge_node_ids(frame));
-  return PyEdgeFrame::wrap(EdgeFrameHandle{std::make_shared<const EdgeFrame>(std::move(frame)), std::move(node_ids)});
+  return PyEdgeFrame::wrap(EdgeFrameHandle{std::make_shared<const EdgeFrame>(std::move(frame))});
 }
 
 ClassSpec EdgeFrameTag::spec() {
@@ -178,12 +174,18 @@ ClassSpec EdgeFrameTag::spec() {
           method_def<kNeighbors>(Receiver::Self),
           method_def<kOutDegree>(Receiver::Self),
           method_def<kInDegree>(Receiver::Self),
+          method_def<kHead>(Receiver::Self),
+          method_def<kTail>(Receiver::Self),
+          method_def<kInfo>(Receiver::Self),
+          method_def<kSchema>(Receiver::Self),
+          method_def<kGlimpse>(Receiver::Self),
+          method_def<kDescribe>(Receiver::Self),
           method_def<kToArrow>(Receiver::Self),
           method_def<kToPyarrow>(Receiver::Self),
           method_def<kWithNodes>(Receiver::Self),
       },
       {},
-      {{Py_mp_length, reinterpret_cast<void*>(&length)}},
+      {{Py_mp_length, reinterpret_cast<void*>(&length)}, {Py_tp_repr, reinterpret_cast<void*>(&Texts::repr)}},
   };
 }
 

@@ -114,12 +114,6 @@ PyObject* str_getter(PyObject* self, void*) {
   return guard([&] { return PyStrExprNamespace::wrap(PyExpr::value(self)); });
 }
 
-const Function kCol{
-    {"col", {{"name"}}},
-    "",
-    [](PyObject*, const Args& args) { return PyExpr::wrap(expr_from_col_name(args.str(0))); },
-};
-
 }  // namespace
 
 Expr expr_from_col_name(std::string_view name) {
@@ -156,7 +150,5 @@ ClassSpec ExprTag::spec() {
           },
   };
 }
-
-PyMethodDef col_def() { return method_def<kCol>(false); }
 
 }  // namespace quivel::py

@@ -22,7 +22,4 @@ using PyExpr = PyClass<ExprTag, Expr>;
 /// included) a plain column.
 Expr expr_from_col_name(std::string_view name);
 
-/// The module function `col(name)`.
-PyMethodDef col_def();
-
 }  // namespace quivel::py

@@ -22,6 +22,7 @@
 #include "python/convert/record_batch_conversion.h"
 #include "python/convert/scalar_conversion.h"
 #include "python/convert/values.h"
+#include "core/table/reserved_columns.h"
 
 namespace quivel::py {
 namespace {
@@ -118,32 +119,20 @@ Ref add_edge(PyObject* self, const Args& args) {
     if (schema->GetAllFieldIndices(name).empty()) raise(PyExc_KeyError, "edge attrs contains unknown column " + name);
   }
 
-  arrow::ArrayVector cells;
+  // One cell per user column, in schema order; the core fills the reserved ones.
+  arrow::ArrayVector user_cells;
   for (const auto& field : schema->fields()) {
-    const std::string& name = field->name();
+    if (is_one_of(field->name(), kReservedEdgeColumns)) continue;
     ScalarValue value;
-    if (name == "_src") {
-      value = src;
-    } else if (name == "_dst") {
-      value = dst;
-    } else if (name == "_type") {
-      value = edge_type;
-    } else if (name == "_direction") {
-      value = std::int64_t{direction_code(direction)};
-    } else {
-      for (const auto& [attr_name, attr_value] : attrs) {
-        if (attr_name == name) {
-          value = attr_value;
-          break;
-        }
+    for (const auto& [attr_name, attr_value] : attrs) {
+      if (attr_name == field->name()) {
+        value = attr_value;
+        break;
       }
     }
-    cells.push_back(edge_cell(*field, value));
+    user_cells.push_back(edge_cell(*field, value));
   }
-  auto batch = arrow::RecordBatch::Make(schema, 1, std::move(cells));
-  if (const auto status = batch->Validate(); !status.ok()) raise(PyExc_ValueError, status.ToString());
-  EdgeFrame row = unwrap(EdgeFrame::from_record_batch(std::move(batch)));
-  unwrap(borrow.graph().add_edge_row(std::move(row)));
+  unwrap(borrow.graph().add_edge(src, dst, edge_type, direction, user_cells));
   return none();
 }
 

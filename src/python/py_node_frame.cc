@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "core/base/result.h"
+#include "core/table/reserved_columns.h"
 #include "python/convert/arrow_exchange.h"
+#include "python/convert/display_args.h"
 #include "python/runtime/function.h"
 #include "python/py_edge_frame.h"
 #include "python/py_weftnet.h"
@@ -96,6 +98,24 @@ Ref to_arrow(PyObject* self, const Args&) { return to_arrow_impl(frame_of(self).
 const Function kToArrow{{"NodeFrame.to_arrow", {}}, "", &to_arrow};
 const Function kToPyarrow{{"NodeFrame.to_pyarrow", {}}, "", &to_arrow};
 
+// Text methods: the table's previews and reports.
+struct NodeFrameTexts {
+  static constexpr std::string_view kTitle = "NodeFrame";
+  static constexpr const auto& kReserved = kReservedNodeColumns;
+  static const NodeFrame& frame(PyObject* self) { return frame_of(self); }
+  static constexpr auto view = &display::render_node_frame_view;
+  static constexpr auto info = &display::node_frame_info;
+  static constexpr auto describe = &display::describe_node_frame;
+};
+using Texts = FrameTextMethods<NodeFrameTexts>;
+
+const Function kHead{preview_signature("NodeFrame.head", "5"), "", &Texts::head};
+const Function kTail{preview_signature("NodeFrame.tail", "5"), "", &Texts::tail};
+const Function kGlimpse{preview_signature("NodeFrame.glimpse", "3"), "", &Texts::glimpse};
+const Function kInfo{{"NodeFrame.info", {}}, "", &Texts::info};
+const Function kSchema{{"NodeFrame.schema", {}}, "", &Texts::schema};
+const Function kDescribe{{"NodeFrame.describe", {{"mode", "\"all\""}}}, "", &Texts::describe};
+
 Py_ssize_t length(PyObject* self) {
   return guard_size([&] { return frame_of(self).num_rows(); });
 }
@@ -119,12 +139,18 @@ ClassSpec NodeFrameTag::spec() {
           method_def<kIntersect>(Receiver::Self),
           method_def<kDifference>(Receiver::Self),
           method_def<kGatherRows>(Receiver::Self),
+          method_def<kHead>(Receiver::Self),
+          method_def<kTail>(Receiver::Self),
+          method_def<kInfo>(Receiver::Self),
+          method_def<kSchema>(Receiver::Self),
+          method_def<kGlimpse>(Receiver::Self),
+          method_def<kDescribe>(Receiver::Self),
           method_def<kToArrow>(Receiver::Self),
           method_def<kToPyarrow>(Receiver::Self),
           method_def<kWithEdges>(Receiver::Self),
       },
       {},
-      {{Py_mp_length, reinterpret_cast<void*>(&length)}},
+      {{Py_mp_length, reinterpret_cast<void*>(&length)}, {Py_tp_repr, reinterpret_cast<void*>(&Texts::repr)}},
   };
 }
 

@@ -45,31 +45,6 @@ PyObject* repr_slot(PyObject* self) {
   });
 }
 
-const Function kEdge{
-    {"edge",
-     {{"edge_type", "None"},
-      {"alias", "None", true},
-      {"optional", "False", true},
-      {"min_hops", "1", true},
-      {"max_hops", "None", true}}},
-    "",
-    [](PyObject*, const Args& args) {
-      // Every argument is converted, in signature order, before the hop bounds are checked.
-      PatternEdgeStep step{
-          .edge_type = args.optional_str(0),
-          .alias = args.optional_str(1),
-          .optional = args.get(2) != nullptr && args.boolean(2),
-          .min_hops = args.get(3) == nullptr ? 1 : args.u32(3),
-          .max_hops = args.is_none(4) ? std::nullopt : std::optional(args.u32(4)),
-      };
-      if (step.min_hops == 0) raise(PyExc_ValueError, "min_hops must be greater than zero");
-      if (step.max_hops && *step.max_hops < step.min_hops) {
-        raise(PyExc_ValueError, "max_hops must be greater than or equal to min_hops");
-      }
-      return PyPatternEdge::wrap(std::move(step));
-    },
-};
-
 }  // namespace
 
 ClassSpec PatternEdgeTag::spec() {
@@ -90,7 +65,5 @@ ClassSpec PatternEdgeTag::spec() {
       .slots = {{Py_tp_repr, reinterpret_cast<void*>(&repr_slot)}},
   };
 }
-
-PyMethodDef edge_def() { return method_def<kEdge>(false); }
 
 }  // namespace quivel::py

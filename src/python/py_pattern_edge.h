@@ -28,8 +28,4 @@ struct PatternEdgeTag {
 /// readable, only used when a pattern is assembled.
 using PyPatternEdge = PyClass<PatternEdgeTag, PatternEdgeStep>;
 
-/// The module function `edge(edge_type=None, *, alias=None, optional=False, min_hops=1,
-/// max_hops=None)`.
-PyMethodDef edge_def();
-
 }  // namespace quivel::py

@@ -36,18 +36,6 @@ PyObject* repr_slot(PyObject* self) {
   });
 }
 
-// Nothing is checked beyond the argument types: an empty alias or label is a name like any other.
-const Function kNode{
-    {"node", {{"alias"}, {"label", "None"}, {"props", "None"}}},
-    "",
-    [](PyObject*, const Args& args) {
-      PatternNodeStep step{.alias = args.str(0),
-                           .label = args.optional_str(1),
-                           .props = args.is_none(2) ? std::vector<std::string>{} : args.str_list(2)};
-      return PyPatternNode::wrap(std::move(step));
-    },
-};
-
 }  // namespace
 
 ClassSpec PatternNodeTag::spec() {
@@ -66,7 +54,5 @@ ClassSpec PatternNodeTag::spec() {
       .slots = {{Py_tp_repr, reinterpret_cast<void*>(&repr_slot)}},
   };
 }
-
-PyMethodDef node_def() { return method_def<kNode>(false); }
 
 }  // namespace quivel::py

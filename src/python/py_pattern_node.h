@@ -24,7 +24,4 @@ struct PatternNodeTag {
 /// `PatternNode`: an immutable node step with read-only attributes.
 using PyPatternNode = PyClass<PatternNodeTag, PatternNodeStep>;
 
-/// The module function `node(alias, label=None, props=None)`.
-PyMethodDef node_def();
-
 }  // namespace quivel::py

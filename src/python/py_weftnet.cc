@@ -1,5 +1,5 @@
 // The Python class `Weftnet`: construction from dicts and frames, its tables and counts,
-// neighbourhood queries, subgraphs and coordinate lists.
+// neighbourhood queries, subgraphs, coordinate lists, sampling, random walks and partitioning.
 
 #include "python/py_weftnet.h"
 
@@ -8,13 +8,20 @@
 
 #include <arrow/array.h>
 
+#include "algo/sampling/neighbor_sampling.h"
+#include "algo/sampling/random_walk.h"
 #include "core/base/result.h"
+#include "display/graph_text.h"
+#include "display/profile.h"
 #include "python/convert/arrow_exchange.h"
+#include "python/convert/display_args.h"
 #include "python/runtime/function.h"
 #include "python/py_edge_frame.h"
 #include "python/py_lazy_weftnet.h"
 #include "python/py_mutable_weftnet.h"
 #include "python/py_node_frame.h"
+#include "python/py_partitioned_graph.h"
+#include "python/py_sampled_subgraph.h"
 #include "python/convert/record_batch_conversion.h"
 #include "python/convert/values.h"
 
@@ -103,6 +110,58 @@ const Function kInDegree{{"Weftnet.in_degree", {{"node_id"}}}, "", [](PyObject* 
                            return int_of(unwrap(graph_of(self).in_degree(args.str(0))));
                          }};
 
+// Each hop draws 25 neighbours unless told otherwise; `hops` 0 still gets one entry.
+constexpr std::size_t kDefaultFanOut = 25;
+
+const Function kSampleNeighbors{
+    {"Weftnet.sample_neighbors",
+     {{"seed_nodes"}, {"hops", "1", true}, {"fan_out", "None", true}, {"direction", "\"out\"", true},
+      {"edge_type", "None", true}, {"replace", "False", true}}},
+    "",
+    [](PyObject* self, const Args& args) {
+      const std::vector<std::string> seeds = args.str_list(0);
+      const std::size_t hops = args.get(1) == nullptr ? 1 : args.u64(1);
+      const bool default_fan_out = args.is_none(2);
+      std::vector<std::size_t> fan_out = default_fan_out ? std::vector<std::size_t>{} : args.u64_list(2);
+      const std::string direction = args.get(3) == nullptr ? "out" : args.str(3);
+      const bool replace = args.get(5) != nullptr && args.boolean(5);
+      if (default_fan_out) fan_out.assign(std::max<std::size_t>(hops, 1), kDefaultFanOut);
+      algo::SamplingConfig config{
+          .fan_out = std::move(fan_out),
+          .hops = hops,
+          .direction = python_to_direction(direction),
+          .edge_type = normalize_edge_type_spec(args.get(4)),
+          .replace = replace,
+      };
+      return PySampledSubgraph::wrap(unwrap(algo::sample_neighbors(graph_of(self), seeds, config)));
+    },
+};
+
+const Function kRandomWalk{
+    {"Weftnet.random_walk",
+     {{"start_nodes"}, {"length", "80", true}, {"walks_per_node", "10", true}, {"direction", "\"out\"", true},
+      {"edge_type", "None", true}}},
+    "",
+    [](PyObject* self, const Args& args) {
+      const std::vector<std::string> starts = args.str_list(0);
+      const std::size_t length = args.get(1) == nullptr ? 80 : args.u64(1);
+      const std::size_t walks_per_node = args.get(2) == nullptr ? 10 : args.u64(2);
+      const Direction direction = args.get(3) == nullptr ? Direction::Out : args.direction(3);
+      const EdgeTypeSpec edge_type = args.edge_type_spec(4);
+      const auto walks = unwrap(algo::random_walk(graph_of(self), starts, length, walks_per_node, direction, edge_type));
+      return nested_int_lists_of(walks, graph_of(self).edges().node_count());
+    },
+};
+
+const Function kPartition{
+    {"Weftnet.partition", {{"n_shards"}, {"strategy", "\"hash\""}}},
+    "Partition this graph into `n_shards` balanced shards.\n\n"
+    "    pg = g.partition(4, strategy=\"hash\")   # by a hash of the node id\n"
+    "    pg = g.partition(4, strategy=\"range\")  # consecutive runs of sorted ids\n"
+    "    pg = g.partition(4, strategy=\"label\")  # one shard per first label, round-robin",
+    [](PyObject* self, const Args& args) { return partition_for_python(graph_of(self), args, 0); },
+};
+
 // Edits of the mutable graph never reach the receiver: the copy shares the receiver's immutable
 // tables, and the mutable graph only ever replaces them.
 const Function kIntoMutable{{"Weftnet.into_mutable", {}}, "", [](PyObject* self, const Args&) {
@@ -119,6 +178,35 @@ const Function kLazy{
     },
 };
 
+// Text methods: previews and reports laid out from the display models.
+Ref graph_preview(PyObject* self, const Args& args, display::DisplayView view) {
+  return text_of(display::render_graph_view(graph_of(self), display_options_arg(args, view, 5, false)));
+}
+
+const Function kHead{graph_preview_signature("Weftnet.head", "5", "False"), "", [](PyObject* self, const Args& args) {
+                      return graph_preview(self, args, display::DisplayView::Head);
+                    }};
+const Function kTail{graph_preview_signature("Weftnet.tail", "5", "False"), "", [](PyObject* self, const Args& args) {
+                      return graph_preview(self, args, display::DisplayView::Tail);
+                    }};
+const Function kGlimpse{graph_preview_signature("Weftnet.glimpse", "3", "True"), "", [](PyObject* self, const Args& args) {
+                         const auto options = display_options_arg(args, display::DisplayView::Head, 3, true);
+                         return text_of(display::render_graph_glimpse(graph_of(self), options));
+                       }};
+const Function kDescribe{{"Weftnet.describe", {{"mode", "\"all\""}}}, "", [](PyObject* self, const Args& args) {
+                          return text_of(display::describe_graph(graph_of(self), describe_mode_arg(args, 0)));
+                        }};
+const Function kInfo{{"Weftnet.info", {}}, "", [](PyObject* self, const Args&) {
+                      return str_of(display::render_graph_info(display::graph_info(graph_of(self))));
+                    }};
+const Function kSchema{{"Weftnet.schema", {}}, "", [](PyObject* self, const Args&) {
+                        return str_of(display::render_graph_schema(display::schema_summary(graph_of(self))));
+                      }};
+
+PyObject* repr(PyObject* self) {
+  return repr_slot("Weftnet", [](PyObject* graph) { return display::graph_repr(graph_of(graph)); }, self);
+}
+
 }  // namespace
 
 Ref wrap_weftnet(Weftnet graph) { return PyWeftnet::wrap(std::make_shared<const Weftnet>(std::move(graph))); }
@@ -133,6 +221,8 @@ ClassSpec WeftnetTag::spec() {
           method_def<kNodes>(Receiver::Self),
           method_def<kEdges>(Receiver::Self),
           method_def<kToCoo>(Receiver::Self),
+          method_def<kSampleNeighbors>(Receiver::Self),
+          method_def<kRandomWalk>(Receiver::Self),
           method_def<kIntoMutable>(Receiver::Self),
           method_def<kNodeCount>(Receiver::Self),
           method_def<kEdgeCount>(Receiver::Self),
@@ -147,9 +237,16 @@ ClassSpec WeftnetTag::spec() {
           method_def<kNeighbors>(Receiver::Self),
           method_def<kOutDegree>(Receiver::Self),
           method_def<kInDegree>(Receiver::Self),
+          method_def<kHead>(Receiver::Self),
+          method_def<kTail>(Receiver::Self),
+          method_def<kGlimpse>(Receiver::Self),
+          method_def<kDescribe>(Receiver::Self),
+          method_def<kInfo>(Receiver::Self),
+          method_def<kSchema>(Receiver::Self),
+          method_def<kPartition>(Receiver::Self),
       },
       {},
-      {},
+      {{Py_tp_repr, reinterpret_cast<void*>(&repr)}},
   };
 }
 

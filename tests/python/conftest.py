@@ -29,5 +29,15 @@ def edge_data():
 
 
 @pytest.fixture
+def nodes(node_data):
+    return quivel.NodeFrame.from_dict(node_data)
+
+
+@pytest.fixture
+def edges(edge_data):
+    return quivel.EdgeFrame.from_dict(edge_data)
+
+
+@pytest.fixture
 def graph(node_data, edge_data):
     return quivel.graph(nodes=node_data, edges=edge_data)

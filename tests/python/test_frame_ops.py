@@ -8,16 +8,6 @@ import quivel
 from conftest import raises
 
 
-@pytest.fixture
-def nodes(node_data):
-    return quivel.NodeFrame.from_dict(node_data)
-
-
-@pytest.fixture
-def edges(edge_data):
-    return quivel.EdgeFrame.from_dict(edge_data)
-
-
 def ids(frame):
     return frame.to_arrow().column("_id").to_pylist()
 

@@ -68,10 +68,10 @@ Result<std::string> AqlQueryBuilder::literal(const ScalarValue& value, bool) { r
 
 std::string AqlQueryBuilder::column(std::string_view name, const PredicateScope& scope) const {
   const std::string variable(scope.variable);
-  if (name == "_id") return variable + "._id";
-  if (name == "_src") return variable + "._from";
-  if (name == "_dst") return variable + "._to";
-  if (name == "_direction") return "0";
+  if (name == kIdColumn) return variable + "._id";
+  if (name == kSrcColumn) return variable + "._from";
+  if (name == kDstColumn) return variable + "._to";
+  if (name == kDirectionColumn) return "0";
   return variable + "." + aql_quoted_ident(name);
 }
 

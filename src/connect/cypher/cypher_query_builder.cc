@@ -62,12 +62,12 @@ Result<std::string> CypherQueryBuilder::literal(const ScalarValue& value, bool) 
 
 std::string CypherQueryBuilder::column(std::string_view name, const PredicateScope& scope) const {
   const std::string variable(scope.variable);
-  if (name == "_id") return variable + ".`_id`";
-  if (name == "_label") return "labels(" + variable + ")";
-  if (name == "_src") return std::string(scope.src) + ".`_id`";
-  if (name == "_dst") return std::string(scope.dst) + ".`_id`";
-  if (name == "_type") return "type(" + variable + ")";
-  if (name == "_direction") return "0";
+  if (name == kIdColumn) return variable + ".`_id`";
+  if (name == kLabelColumn) return "labels(" + variable + ")";
+  if (name == kSrcColumn) return std::string(scope.src) + ".`_id`";
+  if (name == kDstColumn) return std::string(scope.dst) + ".`_id`";
+  if (name == kTypeColumn) return "type(" + variable + ")";
+  if (name == kDirectionColumn) return "0";
   return variable + "." + cypher_quoted_ident(name);
 }
 

@@ -201,12 +201,12 @@ Result<std::string> SparqlQueryBuilder::literal(const ScalarValue& value, bool l
 
 std::string SparqlQueryBuilder::column(std::string_view name, const PredicateScope& scope) const {
   const std::string variable(scope.variable);
-  if (name == "_id") return variable + "Id";
-  if (name == "_label") return variable + "Label";
-  if (name == "_src") return "?src";
-  if (name == "_dst") return "?dst";
-  if (name == "_type") return "?etype";
-  if (name == "_direction") return "\"out\"";
+  if (name == kIdColumn) return variable + "Id";
+  if (name == kLabelColumn) return variable + "Label";
+  if (name == kSrcColumn) return "?src";
+  if (name == kDstColumn) return "?dst";
+  if (name == kTypeColumn) return "?etype";
+  if (name == kDirectionColumn) return "\"out\"";
   return variable + sparql_variable_name(name);
 }
 

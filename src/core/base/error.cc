@@ -1,6 +1,7 @@
 #include "core/base/error.h"
 
 #include <cerrno>
+#include <concepts>
 #include <cstdio>
 #include <cstring>
 
@@ -19,11 +20,43 @@ std::string cat(const Parts&... parts) {
   return out;
 }
 
-using SVE = SchemaValidationError;
-using E = WNError;
-
 constexpr std::string_view kIoErrorKindNames[] = {"NotFound", "PermissionDenied", "AlreadyExists",
                                                   "InvalidData", "Other"};
+
+void append_message_text(std::string& out, const std::string& text) { out += text; }
+void append_message_text(std::string& out, const IoFailure& failure) { out += failure.message; }
+template <std::integral Int>
+void append_message_text(std::string& out, Int value) {
+  out += std::to_string(value);
+}
+
+// The kind's template with each `{field}` replaced by that field's message text.
+template <class Kind>
+std::string filled_template(const Kind& kind) {
+  std::string out;
+  std::string_view rest = Kind::kTemplate;
+  for (auto open = rest.find('{'); open != std::string_view::npos; open = rest.find('{')) {
+    const auto close = rest.find('}', open);
+    out.append(rest.substr(0, open));
+    const std::string_view wanted = rest.substr(open + 1, close - open - 1);
+    kind.for_each_field([&](std::string_view field, const auto& value) {
+      if constexpr (requires { append_message_text(out, value); }) {
+        if (field == wanted) append_message_text(out, value);
+      }
+    });
+    rest.remove_prefix(close + 1);
+  }
+  out.append(rest);
+  return out;
+}
+
+// `Kind { field: value, ... }` with the fields in declaration order.
+template <class Kind>
+void append_debug_record(std::string& out, const Kind& kind) {
+  DebugRecord record(out, Kind::kName);
+  kind.for_each_field([&](std::string_view field, const auto& value) { record.field(field, value); });
+  record.close();
+}
 
 }  // namespace
 
@@ -39,69 +72,17 @@ void debug_append(std::string& out, const SchemaValidationError& finding) {
   out += finding.debug_text();
 }
 
+std::string_view SchemaValidationError::name() const {
+  return std::visit([](const auto& kind) { return kind.kName; }, finding_);
+}
+
 std::string SchemaValidationError::message() const {
-  return std::visit(
-      Overloaded{
-          [](const UndefinedNodeLabel& e) { return cat("node ", e.node_id, " uses undefined label ", e.label); },
-          [](const UndefinedEdgeType& e) {
-            return cat("edge ", e.src, " -[", e.edge_type, "]-> ", e.dst, " uses undefined edge type");
-          },
-          [](const MissingRequiredNodeField& e) {
-            return cat("node ", e.node_id, ":", e.label, " is missing required field ", e.field);
-          },
-          [](const MissingRequiredEdgeField& e) {
-            return cat("edge ", e.src, " -[", e.edge_type, "]-> ", e.dst, " is missing required field ",
-                       e.field);
-          },
-          [](const NodeFieldTypeMismatch& e) {
-            return cat("node label ", e.label, " field ", e.field, " expected ", e.expected, ", got ",
-                       e.actual);
-          },
-          [](const EdgeFieldTypeMismatch& e) {
-            return cat("edge type ", e.edge_type, " field ", e.field, " expected ", e.expected, ", got ",
-                       e.actual);
-          },
-          [](const UniqueViolation& e) { return cat(e.scope, " violates unique field ", e.field, "=", e.value); },
-      },
-      finding_);
+  return std::visit([](const auto& kind) { return filled_template(kind); }, finding_);
 }
 
 std::string SchemaValidationError::debug_text() const {
   std::string out;
-  std::visit(
-      Overloaded{
-          [&](const UndefinedNodeLabel& e) {
-            DebugRecord(out, "UndefinedNodeLabel").field("node_id", e.node_id).field("label", e.label).close();
-          },
-          [&](const UndefinedEdgeType& e) {
-            DebugRecord(out, "UndefinedEdgeType")
-                .field("src", e.src).field("dst", e.dst).field("edge_type", e.edge_type).close();
-          },
-          [&](const MissingRequiredNodeField& e) {
-            DebugRecord(out, "MissingRequiredNodeField")
-                .field("node_id", e.node_id).field("label", e.label).field("field", e.field).close();
-          },
-          [&](const MissingRequiredEdgeField& e) {
-            DebugRecord(out, "MissingRequiredEdgeField")
-                .field("src", e.src).field("dst", e.dst).field("edge_type", e.edge_type)
-                .field("field", e.field).close();
-          },
-          [&](const NodeFieldTypeMismatch& e) {
-            DebugRecord(out, "NodeFieldTypeMismatch")
-                .field("label", e.label).field("field", e.field).field("expected", e.expected)
-                .field("actual", e.actual).close();
-          },
-          [&](const EdgeFieldTypeMismatch& e) {
-            DebugRecord(out, "EdgeFieldTypeMismatch")
-                .field("edge_type", e.edge_type).field("field", e.field).field("expected", e.expected)
-                .field("actual", e.actual).close();
-          },
-          [&](const UniqueViolation& e) {
-            DebugRecord(out, "UniqueViolation")
-                .field("scope", e.scope).field("field", e.field).field("value", e.value).close();
-          },
-      },
-      finding_);
+  std::visit([&](const auto& kind) { append_debug_record(out, kind); }, finding_);
   return out;
 }
 
@@ -131,105 +112,26 @@ WNError WNError::schema_validation(std::vector<SchemaValidationError> findings) 
   return SchemaValidation{std::move(message), std::move(findings)};
 }
 
+std::string_view WNError::name() const {
+  return std::visit([](const auto& kind) { return kind.kName; }, error_);
+}
+
+ExceptionClass WNError::exception_class() const {
+  return std::visit([](const auto& kind) { return kind.kException; }, error_);
+}
+
 std::string WNError::message() const {
-  return std::visit(
-      Overloaded{
-          [](const MissingReservedColumn& e) { return cat("missing reserved column: ", e.column); },
-          [](const ReservedColumnType& e) {
-            return cat("reserved column has wrong type: ", e.column, ", expected ", e.expected, ", got ",
-                       e.actual);
-          },
-          [](const ReservedColumnName& e) {
-            return cat("reserved column name is not allowed for user data: ", e.column);
-          },
-          [](const DuplicateNodeId& e) { return cat("duplicate node id: ", e.id); },
-          [](const NodeNotFound& e) { return cat("node not found: ", e.id); },
-          [](const EdgeNotFound& e) { return cat("edge not found: ", e.id); },
-          [](const DanglingEdge& e) { return cat("dangling edge: ", e.src, " -> ", e.dst); },
-          [](const InvalidDirection& e) { return cat("invalid direction value: ", std::to_string(e.value)); },
-          [](const ColumnNotFound& e) { return cat("column not found: ", e.column); },
-          [](const LengthMismatch& e) {
-            return cat("length mismatch: expected ", std::to_string(e.expected), ", got ",
-                       std::to_string(e.actual));
-          },
-          [](const SchemaMismatch& e) { return cat("schema mismatch: ", e.message); },
-          [](const TypeMismatch& e) { return cat("type mismatch: ", e.message); },
-          [](const CannotInferType& e) { return cat("cannot infer type for column: ", e.column); },
-          [](const TypeInferenceFailed& e) {
-            return cat("type inference failed for column ", e.column, ": ", e.message);
-          },
-          [](const InvalidType& e) { return cat("invalid type: ", e.message); },
-          [](const InvalidCast& e) { return cat("invalid cast: ", e.from, " -> ", e.to); },
-          [](const DefaultTypeMismatch& e) {
-            return cat("default value type mismatch for field ", e.field, ": ", e.message);
-          },
-          [](const MissingRequiredField& e) { return cat("missing required field: ", e.field); },
-          [](const UniqueViolation& e) { return cat("unique constraint violation: ", e.field, "=", e.value); },
-          [](const CircularInheritance& e) { return cat("circular inheritance detected: ", e.path); },
-          [](const SchemaValidation& e) { return e.message; },
-          [](const InvalidPatternAlias& e) { return cat("invalid pattern alias: ", e.alias); },
-          [](const ParseError& e) { return cat("parse error: ", e.message); },
-          [](const InvalidConfig& e) { return cat("invalid config: ", e.message); },
-          [](const NegativeWeight& e) { return cat("negative weight encountered in column: ", e.column); },
-          [](const ConnectorError& e) { return cat("connector error: ", e.message); },
-          [](const UnsupportedOperation& e) { return cat("unsupported operation: ", e.message); },
-          [](const IoError& e) { return e.error.message; },
-      },
-      error_);
+  return std::visit([](const auto& kind) { return filled_template(kind); }, error_);
 }
 
 std::string WNError::debug_text() const {
   std::string out;
-  const auto one = [&](std::string_view kind, std::string_view name, const std::string& value) {
-    DebugRecord(out, kind).field(name, value).close();
-  };
-  std::visit(
-      Overloaded{
-          [&](const MissingReservedColumn& e) { one("MissingReservedColumn", "column", e.column); },
-          [&](const ReservedColumnType& e) {
-            DebugRecord(out, "ReservedColumnType")
-                .field("column", e.column).field("expected", e.expected).field("actual", e.actual).close();
-          },
-          [&](const ReservedColumnName& e) { one("ReservedColumnName", "column", e.column); },
-          [&](const DuplicateNodeId& e) { one("DuplicateNodeId", "id", e.id); },
-          [&](const NodeNotFound& e) { one("NodeNotFound", "id", e.id); },
-          [&](const EdgeNotFound& e) { one("EdgeNotFound", "id", e.id); },
-          [&](const DanglingEdge& e) {
-            DebugRecord(out, "DanglingEdge").field("src", e.src).field("dst", e.dst).close();
-          },
-          [&](const InvalidDirection& e) { DebugRecord(out, "InvalidDirection").field("value", e.value).close(); },
-          [&](const ColumnNotFound& e) { one("ColumnNotFound", "column", e.column); },
-          [&](const LengthMismatch& e) {
-            DebugRecord(out, "LengthMismatch").field("expected", e.expected).field("actual", e.actual).close();
-          },
-          [&](const SchemaMismatch& e) { one("SchemaMismatch", "message", e.message); },
-          [&](const TypeMismatch& e) { one("TypeMismatch", "message", e.message); },
-          [&](const CannotInferType& e) { one("CannotInferType", "column", e.column); },
-          [&](const TypeInferenceFailed& e) {
-            DebugRecord(out, "TypeInferenceFailed").field("column", e.column).field("message", e.message).close();
-          },
-          [&](const InvalidType& e) { one("InvalidType", "message", e.message); },
-          [&](const InvalidCast& e) { DebugRecord(out, "InvalidCast").field("from", e.from).field("to", e.to).close(); },
-          [&](const DefaultTypeMismatch& e) {
-            DebugRecord(out, "DefaultTypeMismatch").field("field", e.field).field("message", e.message).close();
-          },
-          [&](const MissingRequiredField& e) { one("MissingRequiredField", "field", e.field); },
-          [&](const UniqueViolation& e) {
-            DebugRecord(out, "UniqueViolation").field("field", e.field).field("value", e.value).close();
-          },
-          [&](const CircularInheritance& e) { one("CircularInheritance", "path", e.path); },
-          [&](const SchemaValidation& e) {
-            DebugRecord(out, "SchemaValidation").field("message", e.message).field("errors", e.errors).close();
-          },
-          [&](const InvalidPatternAlias& e) { one("InvalidPatternAlias", "alias", e.alias); },
-          [&](const ParseError& e) { one("ParseError", "message", e.message); },
-          [&](const InvalidConfig& e) { one("InvalidConfig", "message", e.message); },
-          [&](const NegativeWeight& e) { one("NegativeWeight", "column", e.column); },
-          [&](const ConnectorError& e) { one("ConnectorError", "message", e.message); },
-          [&](const UnsupportedOperation& e) { one("UnsupportedOperation", "message", e.message); },
-          [&](const IoError& e) { debug_tuple(out, "IoError", e.error); },
-      },
-      error_);
+  std::visit(Overloaded{
+                 // An I/O error wraps another failure and prints as a tuple around it.
+                 [&](const IoError& e) { debug_tuple(out, IoError::kName, e.error); },
+                 [&](const auto& kind) { append_debug_record(out, kind); },
+             },
+             error_);
   return out;
 }
 

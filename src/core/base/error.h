@@ -2,31 +2,62 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
 #include <arrow/type_fwd.h>
 
+#include "core/base/error_kinds.h"
 #include "core/base/fwd.h"
 
 namespace quivel {
 
-/// One finding of schema validation. Kinds are declared in their fixed order; `kind()` is the
-/// position of the alternative. The edge templates print the edge type between source and
-/// destination although it is declared last.
+// Declaring the kinds of `error_kinds.h`: each row becomes a plain struct holding its fields, its
+// name and template, and a visitor over its fields by name.
+#define QV_KIND_FIELD_DECLARE(type, name) type name;
+#define QV_KIND_FIELD_VISIT(type, name) visit(std::string_view(#name), name);
+#define QV_KIND_FOR_EACH_1(M, a) M a
+#define QV_KIND_FOR_EACH_2(M, a, b) M a M b
+#define QV_KIND_FOR_EACH_3(M, a, b, c) M a M b M c
+#define QV_KIND_FOR_EACH_4(M, a, b, c, d) M a M b M c M d
+#define QV_KIND_FOR_EACH_PICK(_1, _2, _3, _4, NAME, ...) NAME
+#define QV_KIND_FOR_EACH(M, ...)                                                                      \
+  QV_KIND_FOR_EACH_PICK(__VA_ARGS__, QV_KIND_FOR_EACH_4, QV_KIND_FOR_EACH_3, QV_KIND_FOR_EACH_2, \
+                        QV_KIND_FOR_EACH_1, unused)(M, __VA_ARGS__)
+#define QV_KIND_MEMBERS(Kind, message_template, ...)                  \
+  QV_KIND_FOR_EACH(QV_KIND_FIELD_DECLARE, __VA_ARGS__)                \
+  static constexpr std::string_view kName = #Kind;                    \
+  static constexpr std::string_view kTemplate = message_template;     \
+  template <class Visit>                                              \
+  void for_each_field(Visit&& visit) const {                          \
+    QV_KIND_FOR_EACH(QV_KIND_FIELD_VISIT, __VA_ARGS__)                \
+  }
+#define QV_DECLARE_FINDING_KIND(Kind, message_template, ...) \
+  struct Kind {                                              \
+    QV_KIND_MEMBERS(Kind, message_template, __VA_ARGS__)     \
+  };
+#define QV_DECLARE_ERROR_KIND(Kind, exception, message_template, ...)        \
+  struct Kind {                                                              \
+    QV_KIND_MEMBERS(Kind, message_template, __VA_ARGS__)                     \
+    static constexpr ExceptionClass kException = ExceptionClass::exception;  \
+  };
+#define QV_LIST_KIND(Kind, ...) , Kind
+
+// The variant of a kind list written `void, A, B, ...` (the leading `void` absorbs the comma the
+// list macro writes before each kind).
+template <class Ignored, class... Kinds>
+struct VariantOfKinds {
+  using type = std::variant<Kinds...>;
+};
+
+/// One finding of schema validation: one of the kinds of `QV_SCHEMA_FINDING_KINDS`, each a
+/// struct of that name with the row's fields. `kind()` is the kind's row in that table.
 class SchemaValidationError {
  public:
-  struct UndefinedNodeLabel { std::string node_id, label; };
-  struct UndefinedEdgeType { std::string src, dst, edge_type; };
-  struct MissingRequiredNodeField { std::string node_id, label, field; };
-  struct MissingRequiredEdgeField { std::string src, dst, edge_type, field; };
-  struct NodeFieldTypeMismatch { std::string label, field, expected, actual; };
-  struct EdgeFieldTypeMismatch { std::string edge_type, field, expected, actual; };
-  struct UniqueViolation { std::string scope, field, value; };
+  QV_SCHEMA_FINDING_KINDS(QV_DECLARE_FINDING_KIND)
 
-  using Variant = std::variant<UndefinedNodeLabel, UndefinedEdgeType, MissingRequiredNodeField,
-                               MissingRequiredEdgeField, NodeFieldTypeMismatch,
-                               EdgeFieldTypeMismatch, UniqueViolation>;
+  using Variant = VariantOfKinds<void QV_SCHEMA_FINDING_KINDS(QV_LIST_KIND)>::type;
 
   template <class Alternative>
   SchemaValidationError(Alternative alternative) : finding_(std::move(alternative)) {}
@@ -34,7 +65,9 @@ class SchemaValidationError {
   std::size_t kind() const { return finding_.index(); }
   const Variant& finding() const { return finding_; }
 
-  /// The finding's message text.
+  /// The kind's name, as in the table.
+  std::string_view name() const;
+  /// The finding's message text: the kind's template with its fields inserted.
   std::string message() const;
   /// `Kind { field: "value", ... }`.
   std::string debug_text() const;
@@ -58,48 +91,14 @@ struct IoFailure {
   static IoFailure from_errno(int code);
 };
 
-/// The one error type of the library: a kind and its fields. The message of each kind is built
-/// from a fixed template; `kind()` is the kind's position, which the Python layer maps to an
-/// exception class.
+/// The one error type of the library: one of the kinds of `QV_WN_ERROR_KINDS`, each a struct of
+/// that name with the row's fields. The message is the kind's template with its fields inserted;
+/// the Python layer raises the kind's exception class. `kind()` is the kind's row in the table.
 class WNError {
  public:
-  struct MissingReservedColumn { std::string column; };
-  struct ReservedColumnType { std::string column, expected, actual; };
-  struct ReservedColumnName { std::string column; };
-  struct DuplicateNodeId { std::string id; };
-  struct NodeNotFound { std::string id; };
-  struct EdgeNotFound { std::string id; };
-  struct DanglingEdge { std::string src, dst; };
-  struct InvalidDirection { std::int8_t value; };
-  struct ColumnNotFound { std::string column; };
-  struct LengthMismatch { std::uint64_t expected, actual; };
-  struct SchemaMismatch { std::string message; };
-  struct TypeMismatch { std::string message; };
-  struct CannotInferType { std::string column; };
-  struct TypeInferenceFailed { std::string column, message; };
-  struct InvalidType { std::string message; };
-  struct InvalidCast { std::string from, to; };
-  struct DefaultTypeMismatch { std::string field, message; };
-  struct MissingRequiredField { std::string field; };
-  struct UniqueViolation { std::string field, value; };
-  struct CircularInheritance { std::string path; };
-  struct SchemaValidation { std::string message; std::vector<SchemaValidationError> errors; };
-  struct InvalidPatternAlias { std::string alias; };
-  struct ParseError { std::string message; };
-  struct InvalidConfig { std::string message; };
-  struct NegativeWeight { std::string column; };
-  struct ConnectorError { std::string message; };
-  struct UnsupportedOperation { std::string message; };
-  struct IoError { IoFailure error; };
+  QV_WN_ERROR_KINDS(QV_DECLARE_ERROR_KIND)
 
-  using Variant =
-      std::variant<MissingReservedColumn, ReservedColumnType, ReservedColumnName, DuplicateNodeId,
-                   NodeNotFound, EdgeNotFound, DanglingEdge, InvalidDirection, ColumnNotFound,
-                   LengthMismatch, SchemaMismatch, TypeMismatch, CannotInferType,
-                   TypeInferenceFailed, InvalidType, InvalidCast, DefaultTypeMismatch,
-                   MissingRequiredField, UniqueViolation, CircularInheritance, SchemaValidation,
-                   InvalidPatternAlias, ParseError, InvalidConfig, NegativeWeight, ConnectorError,
-                   UnsupportedOperation, IoError>;
+  using Variant = VariantOfKinds<void QV_WN_ERROR_KINDS(QV_LIST_KIND)>::type;
   static constexpr std::size_t kKindCount = std::variant_size_v<Variant>;
 
   template <class Alternative>
@@ -115,6 +114,10 @@ class WNError {
   template <class Alternative>
   const Alternative* get_if() const { return std::get_if<Alternative>(&error_); }
 
+  /// The kind's name, as in the table.
+  std::string_view name() const;
+  /// The Python exception class of the kind.
+  ExceptionClass exception_class() const;
   /// The message the user reads: the kind's template with its fields inserted.
   std::string message() const;
   /// `Kind { field: "value", ... }`; seen only inside internal-fault texts.
@@ -123,6 +126,19 @@ class WNError {
  private:
   Variant error_;
 };
+
+#undef QV_KIND_FIELD_DECLARE
+#undef QV_KIND_FIELD_VISIT
+#undef QV_KIND_FOR_EACH_1
+#undef QV_KIND_FOR_EACH_2
+#undef QV_KIND_FOR_EACH_3
+#undef QV_KIND_FOR_EACH_4
+#undef QV_KIND_FOR_EACH_PICK
+#undef QV_KIND_FOR_EACH
+#undef QV_KIND_MEMBERS
+#undef QV_DECLARE_FINDING_KIND
+#undef QV_DECLARE_ERROR_KIND
+#undef QV_LIST_KIND
 
 void debug_append(std::string& out, const IoFailure& failure);
 void debug_append(std::string& out, const SchemaValidationError& finding);

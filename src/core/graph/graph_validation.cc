@@ -21,6 +21,7 @@
 #include "core/table/table_shape.h"
 #include "core/base/type_name.h"
 #include "core/graph/weftnet.h"
+#include "core/table/reserved_columns.h"
 
 namespace quivel {
 namespace {
@@ -120,9 +121,7 @@ void check_nodes(const Schema& schema, const NodeFrame& nodes, std::vector<SVE>&
   }
   if (nodes.num_rows() == 0) return;
 
-  const auto label_lists = std::dynamic_pointer_cast<arrow::ListArray>(first_column(*nodes.batch(), "_label"));
-  QV_CHECK(label_lists && label_lists->value_type()->id() == arrow::Type::STRING,
-           "validated NodeFrame must contain List<Utf8> _label");
+  const auto label_lists = node_label_lists(nodes);
   const auto& label_texts = static_cast<const arrow::StringArray&>(*label_lists->values());
   const auto& ids = *nodes.id_column();
   std::vector<std::string_view> row_labels;
@@ -164,8 +163,8 @@ void check_edges(const Schema& schema, const EdgeFrame& edges, std::vector<SVE>&
     by_type.emplace(edge_type, std::move(checks));
   }
 
-  const auto src = edge_string_column(edges, "_src").expect("validated EdgeFrame must contain Utf8 _src");
-  const auto dst = edge_string_column(edges, "_dst").expect("validated EdgeFrame must contain Utf8 _dst");
+  const auto src = edge_string_column(edges, kSrcColumn).expect("validated EdgeFrame must contain Utf8 _src");
+  const auto dst = edge_string_column(edges, kDstColumn).expect("validated EdgeFrame must contain Utf8 _dst");
   for (std::uint32_t row = 0; row < edges.num_rows(); ++row) {
     const std::string_view source = src->GetView(row);
     const std::string_view destination = dst->GetView(row);

@@ -15,7 +15,9 @@
 #include <tbb/parallel_for.h>
 
 #include "core/base/result.h"
+#include "core/graph/adjacency.h"
 #include "core/graph/weftnet.h"
+#include "core/table/reserved_columns.h"
 
 namespace quivel {
 namespace {
@@ -34,12 +36,18 @@ bool all_set(std::span<const std::uint8_t> bytes) {
 }
 
 // The `_src` or `_dst` text of the one row of a validated edge table.
+// A one-row array holding `value`.
+template <class Builder, class Value>
+Result<std::shared_ptr<arrow::Array>> one_cell(Value value) {
+  Builder builder;
+  QV_TRY(builder.Append(value));
+  std::shared_ptr<arrow::Array> cell;
+  QV_TRY(builder.Finish(&cell));
+  return cell;
+}
+
 std::string_view endpoint_of(const EdgeFrame& row, std::string_view column) {
-  const auto array = row.column(column);
-  QV_CHECK(array != nullptr, column == "_src" ? "validated edge batch must have _src" : "validated edge batch must have _dst");
-  const auto texts = std::dynamic_pointer_cast<arrow::StringArray>(array);
-  QV_CHECK(texts != nullptr, column == "_src" ? "_src must be Utf8" : "_dst must be Utf8");
-  return texts->GetView(0);
+  return edge_string_column(row, column).expect("a validated edge table has Utf8 endpoints")->GetView(0);
 }
 
 // The edge node indices of every edge of a chunk's index, by edge id.
@@ -188,8 +196,8 @@ Result<MutableWeftnet::NodeRemoval> MutableWeftnet::plan_node_removal(std::strin
   if (!removal.local) return removal;
 
   const auto base = base_edges_.load();
-  for (const auto side : {base->out_edge_ids(*removal.local), base->in_edge_ids(*removal.local)}) {
-    removal.base_edge_rows.insert(removal.base_edge_rows.end(), side.begin(), side.end());
+  for (const AdjacentPairs& side : adjacent_pairs(*base, *removal.local, Direction::Both)) {
+    removal.base_edge_rows.insert(removal.base_edge_rows.end(), side.edge_ids.begin(), side.edge_ids.end());
   }
 
   // A chunk's own numbering finds the rows that touch the id; its index over edge node indices
@@ -205,8 +213,8 @@ Result<MutableWeftnet::NodeRemoval> MutableWeftnet::plan_node_removal(std::strin
     }
     changed = true;
     std::vector<std::uint8_t> stays(chunk->edges.num_rows(), 1);
-    for (const auto side : {chunk->edges.out_edge_ids(*chunk_local), chunk->edges.in_edge_ids(*chunk_local)}) {
-      for (const std::uint32_t edge_row : side) stays[edge_row] = 0;
+    for (const AdjacentPairs& side : adjacent_pairs(chunk->edges, *chunk_local, Direction::Both)) {
+      for (const std::uint32_t edge_row : side.edge_ids) stays[edge_row] = 0;
     }
     const auto endpoints = endpoints_by_edge(*chunk->csr);
     std::vector<std::uint32_t> src, dst;
@@ -281,8 +289,8 @@ Result<void> MutableWeftnet::add_edge_row(EdgeFrame row) {
   if (!row.schema()->Equals(*edge_schema(), /*check_metadata=*/true)) {
     return WNError(WNError::SchemaMismatch{"add_edge_row requires the current edge schema"});
   }
-  QV_ASSIGN_OR_RETURN(const std::uint32_t src_idx, resolve_edge_node_idx(endpoint_of(row, "_src")));
-  QV_ASSIGN_OR_RETURN(const std::uint32_t dst_idx, resolve_edge_node_idx(endpoint_of(row, "_dst")));
+  QV_ASSIGN_OR_RETURN(const std::uint32_t src_idx, resolve_edge_node_idx(endpoint_of(row, kSrcColumn)));
+  QV_ASSIGN_OR_RETURN(const std::uint32_t dst_idx, resolve_edge_node_idx(endpoint_of(row, kDstColumn)));
 
   std::lock_guard lock(pending_mutex_);
   pending_.push_back(PendingEdgeRow{std::move(row), src_idx, dst_idx});
@@ -329,6 +337,33 @@ Result<void> MutableWeftnet::delete_edge(std::uint32_t edge_row) {
   return {};
 }
 
+Result<void> MutableWeftnet::add_edge(std::string_view src, std::string_view dst, std::string_view edge_type,
+                                      Direction direction, std::span<const std::shared_ptr<arrow::Array>> user_cells) {
+  const auto schema = edge_schema();
+  arrow::ArrayVector columns;
+  columns.reserve(schema->num_fields());
+  std::size_t next_user_cell = 0;
+  for (const auto& field : schema->fields()) {
+    const std::string& name = field->name();
+    std::shared_ptr<arrow::Array> cell;
+    if (name == kSrcColumn || name == kDstColumn || name == kTypeColumn) {
+      const std::string_view text = name == kSrcColumn ? src : name == kDstColumn ? dst : edge_type;
+      QV_ASSIGN_OR_RETURN(cell, one_cell<arrow::StringBuilder>(text));
+    } else if (name == kDirectionColumn) {
+      QV_ASSIGN_OR_RETURN(cell, one_cell<arrow::Int8Builder>(direction_code(direction)));
+    } else {
+      QV_CHECK(next_user_cell < user_cells.size(), "add_edge takes one cell per user column");
+      cell = user_cells[next_user_cell++];
+    }
+    columns.push_back(std::move(cell));
+  }
+  QV_CHECK(next_user_cell == user_cells.size(), "add_edge takes one cell per user column");
+  auto batch = arrow::RecordBatch::Make(schema, 1, std::move(columns));
+  QV_TRY(batch->Validate());
+  QV_ASSIGN_OR_RETURN(auto row, EdgeFrame::from_record_batch(std::move(batch)));
+  return add_edge_row(std::move(row));
+}
+
 Result<void> MutableWeftnet::update_edge(std::uint32_t edge_row, std::string_view src, std::string_view dst) {
   if (!is_live_node(src)) return WNError(WNError::NodeNotFound{std::string(src)});
   if (!is_live_node(dst)) return WNError(WNError::NodeNotFound{std::string(dst)});
@@ -339,11 +374,8 @@ Result<void> MutableWeftnet::update_edge(std::uint32_t edge_row, std::string_vie
   arrow::ArrayVector columns;
   for (int column = 0; column < old_row->num_columns(); ++column) {
     const std::string& name = old_row->schema()->field(column)->name();
-    if (name == "_src" || name == "_dst") {
-      arrow::StringBuilder builder;
-      QV_TRY(builder.Append(name == "_src" ? src : dst));
-      std::shared_ptr<arrow::Array> endpoint;
-      QV_TRY(builder.Finish(&endpoint));
+    if (name == kSrcColumn || name == kDstColumn) {
+      QV_ASSIGN_OR_RETURN(auto endpoint, one_cell<arrow::StringBuilder>(name == kSrcColumn ? src : dst));
       columns.push_back(std::move(endpoint));
     } else {
       columns.push_back(old_row->column(column));

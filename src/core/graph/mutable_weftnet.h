@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 #include <shared_mutex>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,7 @@
 
 #include "core/table/csr_index.h"
 #include "core/table/edge_frame.h"
+#include "core/graph/direction.h"
 #include "core/graph/fwd.h"
 #include "core/table/node_frame.h"
 
@@ -113,6 +115,14 @@ class MutableWeftnet {
   /// row `kMaxPending + 1` flushes the buffer into a chunk; when that flush fails, the row is
   /// taken out again and the failure returned.
   Result<void> add_edge_row(EdgeFrame row);
+
+  /// Appends the edge `src` -> `dst` of `edge_type` and `direction` as by `add_edge_row`, its
+  /// one-row table made in the base edge schema: the reserved columns from the arguments, every
+  /// other column, in schema order, from `user_cells` (one-row arrays of their fields' types;
+  /// another count is an internal fault). An Arrow failure is `IoError`; the checks of
+  /// `EdgeFrame::from_record_batch` and of `add_edge_row` apply. All or nothing.
+  Result<void> add_edge(std::string_view src, std::string_view dst, std::string_view edge_type,
+                        Direction direction, std::span<const std::shared_ptr<arrow::Array>> user_cells);
 
   /// Tombstones base edge `edge_row`; deleting a deleted edge succeeds. `EdgeNotFound` (the id in
   /// decimal) past the end of the base edge table.

@@ -12,8 +12,11 @@
 #include <arrow/array/array_primitive.h>
 #include <arrow/array/builder_primitive.h>
 
+#include "core/graph/adjacency.h"
 #include "core/graph/graph_validation.h"
 #include "core/base/result.h"
+#include "core/table/reserved_columns.h"
+#include "core/table/table_shape.h"
 
 namespace quivel {
 
@@ -40,8 +43,8 @@ Result<Weftnet> Weftnet::new_with_schema(NodeFrame nodes, EdgeFrame edges, std::
 }
 
 Result<void> Weftnet::validate_edge_endpoints() const {
-  QV_ASSIGN_OR_RETURN(const auto src, edge_string_column(edges_, "_src"));
-  QV_ASSIGN_OR_RETURN(const auto dst, edge_string_column(edges_, "_dst"));
+  QV_ASSIGN_OR_RETURN(const auto src, edge_string_column(edges_, kSrcColumn));
+  QV_ASSIGN_OR_RETURN(const auto dst, edge_string_column(edges_, kDstColumn));
   const auto known = [&](std::string_view id) { return nodes_.row_index(id).has_value(); };
 
   // Each distinct endpoint is looked up once; the rows are walked only to name the first edge
@@ -62,11 +65,23 @@ Result<void> Weftnet::validate_edge_endpoints() const {
 }
 
 Result<std::shared_ptr<arrow::StringArray>> edge_string_column(const EdgeFrame& edges, std::string_view name) {
-  const auto column = edges.column(name);
-  if (!column) return WNError(WNError::MissingReservedColumn{std::string(name)});
-  auto texts = std::dynamic_pointer_cast<arrow::StringArray>(column);
-  if (!texts) return WNError(WNError::ReservedColumnType{std::string(name), "Utf8", "non-Utf8 array"});
-  return texts;
+  return string_array(*edges.batch(), name);
+}
+
+Result<std::shared_ptr<arrow::Int8Array>> edge_direction_codes(const EdgeFrame& edges) {
+  auto column = edges.column(kDirectionColumn);
+  if (!column) return WNError(WNError::MissingReservedColumn{kDirectionColumn});
+  if (column->type_id() != arrow::Type::INT8) {
+    return WNError(WNError::ReservedColumnType{kDirectionColumn, "Int8", "non-Int8 array"});
+  }
+  return std::static_pointer_cast<arrow::Int8Array>(std::move(column));
+}
+
+std::shared_ptr<arrow::ListArray> node_label_lists(const NodeFrame& nodes) {
+  auto labels = std::dynamic_pointer_cast<arrow::ListArray>(nodes.column(kLabelColumn));
+  QV_CHECK(labels != nullptr && labels->value_type()->id() == arrow::Type::STRING,
+           "validated NodeFrame must contain List<Utf8> _label");
+  return labels;
 }
 
 namespace {
@@ -102,40 +117,17 @@ Result<std::uint64_t> Weftnet::in_degree(std::string_view id) const {
 }
 
 Result<std::vector<std::string_view>> Weftnet::out_neighbors(std::string_view id) const {
-  QV_ASSIGN_OR_RETURN(const auto local, local_of_node(id));
-  if (!local) return std::vector<std::string_view>{};
-  return ids_of(*this, edges_.out_neighbors(*local));
+  return neighbors(id, Direction::Out);
 }
 
 Result<std::vector<std::string_view>> Weftnet::in_neighbors(std::string_view id) const {
-  QV_ASSIGN_OR_RETURN(const auto local, local_of_node(id));
-  if (!local) return std::vector<std::string_view>{};
-  return ids_of(*this, edges_.in_neighbors(*local));
+  return neighbors(id, Direction::In);
 }
 
 Result<std::vector<std::string_view>> Weftnet::neighbors(std::string_view id, Direction direction) const {
-  switch (direction) {
-    case Direction::Out:
-      return out_neighbors(id);
-    case Direction::In:
-      return in_neighbors(id);
-    case Direction::Both:
-    case Direction::None:
-      break;
-  }
   QV_ASSIGN_OR_RETURN(const auto local, local_of_node(id));
-  std::vector<std::string_view> ids;
-  if (!local) return ids;
-  const auto outgoing = edges_.out_neighbors(*local);
-  const auto incoming = edges_.in_neighbors(*local);
-  absl::flat_hash_set<std::uint32_t> seen;
-  seen.reserve(outgoing.size() + incoming.size());
-  for (const auto side : {outgoing, incoming}) {
-    for (const std::uint32_t neighbor : side) {
-      if (seen.insert(neighbor).second) ids.push_back(local_to_id(neighbor));
-    }
-  }
-  return ids;
+  if (!local) return std::vector<std::string_view>{};
+  return ids_of(*this, neighbor_locals(edges_, *local, direction));
 }
 
 Result<Weftnet> Weftnet::induced_by_rows(std::span<const std::uint32_t> rows) const {
@@ -188,10 +180,7 @@ Result<Weftnet> Weftnet::subgraph(std::span<const std::string> node_ids) const {
 }
 
 Result<Weftnet> Weftnet::subgraph_by_label(std::string_view label) const {
-  const auto column = nodes_.column("_label");
-  QV_CHECK(column != nullptr, "_label must exist in a validated NodeFrame");
-  const auto labels = std::dynamic_pointer_cast<arrow::ListArray>(column);
-  QV_CHECK(labels != nullptr, "_label must be List<Utf8>");
+  const auto labels = node_label_lists(nodes_);
   std::vector<std::uint32_t> rows;
   for (std::uint32_t row = 0; row < node_count(); ++row) {
     if (node_has_label(*labels, row, label)) rows.push_back(row);
@@ -228,8 +217,8 @@ Result<Weftnet> Weftnet::k_hop_subgraph(std::string_view id, std::uint64_t k) co
     const auto [local, depth] = queue.front();
     queue.pop_front();
     if (depth == k) continue;
-    for (const auto side : {edges_.out_neighbors(local), edges_.in_neighbors(local)}) {
-      for (const std::uint32_t neighbor : side) {
+    for (const AdjacentPairs& side : adjacent_pairs(edges_, local, Direction::Both)) {
+      for (const std::uint32_t neighbor : side.neighbors) {
         if (visited[neighbor]) continue;
         visited[neighbor] = true;
         reached.push_back(neighbor);

@@ -28,7 +28,7 @@ namespace quivel {
 /// building a graph hashes no id twice and copying one copies no string. Texts returned as views
 /// live as long as the graph (or another holder of its tables). Immutable once built; share it
 /// between threads through a shared pointer. The edge table's incoming index is built on first
-/// use as the edge table describes; a copy of a graph starts with that index unbuilt.
+/// use as the edge table describes, once for the graph and its copies.
 class Weftnet {
  public:
   /// Joins the tables, then refuses the first edge row, in row order, with an endpoint that is
@@ -139,6 +139,14 @@ class Weftnet {
 /// The first column `name` of the edge table as a Utf8 array (shared): `MissingReservedColumn`
 /// when absent, `ReservedColumnType` (expected "Utf8", actual "non-Utf8 array") otherwise.
 Result<std::shared_ptr<arrow::StringArray>> edge_string_column(const EdgeFrame& edges, std::string_view name);
+
+/// The `_direction` column of the edge table as an Int8 array (shared): `MissingReservedColumn`
+/// when absent, `ReservedColumnType` (expected "Int8", actual "non-Int8 array") otherwise.
+Result<std::shared_ptr<arrow::Int8Array>> edge_direction_codes(const EdgeFrame& edges);
+
+/// The `_label` column of a node table as a list array (shared); node tables guarantee it, so
+/// any other shape is an internal fault.
+std::shared_ptr<arrow::ListArray> node_label_lists(const NodeFrame& nodes);
 
 /// Whether row `row` of a `_label` list array holds `label` among its non-null values, byte for
 /// byte (the row's own null flag is not consulted). Item values that are not Utf8 are an internal

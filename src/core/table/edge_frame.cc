@@ -27,7 +27,7 @@
 namespace quivel {
 namespace {
 
-constexpr std::array<std::string_view, 3> kTextColumns = {"_src", "_dst", "_type"};
+constexpr std::array<std::string_view, 3> kTextColumns = {kSrcColumn, kDstColumn, kTypeColumn};
 constexpr std::uint32_t kPrefetchRows = 16;
 
 WNError wrong_type(std::string_view column, std::string_view expected, std::string actual) {
@@ -44,8 +44,8 @@ Result<void> check_declared_types(const arrow::Schema& schema) {
     const arrow::DataType& type = *schema.field(*first_field_index(schema, name))->type();
     if (type.id() != arrow::Type::STRING) return wrong_type(name, "Utf8", type_name(type));
   }
-  const arrow::DataType& direction = *schema.field(*first_field_index(schema, "_direction"))->type();
-  if (direction.id() != arrow::Type::INT8) return wrong_type("_direction", "Int8", type_name(direction));
+  const arrow::DataType& direction = *schema.field(*first_field_index(schema, kDirectionColumn))->type();
+  if (direction.id() != arrow::Type::INT8) return wrong_type(kDirectionColumn, "Int8", type_name(direction));
   return {};
 }
 
@@ -57,9 +57,9 @@ Result<void> check_contents(const arrow::RecordBatch& batch) {
     if (!texts) return wrong_type(name, "Utf8", "non-Utf8");
     if (texts->null_count() > 0) return wrong_type(name, "non-null Utf8", "Utf8 with nulls");
   }
-  const auto codes = std::dynamic_pointer_cast<arrow::Int8Array>(first_column(batch, "_direction"));
-  if (!codes) return wrong_type("_direction", "Int8", "non-Int8");
-  if (codes->null_count() > 0) return wrong_type("_direction", "non-null Int8", "Int8 with nulls");
+  const auto codes = std::dynamic_pointer_cast<arrow::Int8Array>(first_column(batch, kDirectionColumn));
+  if (!codes) return wrong_type(kDirectionColumn, "Int8", "non-Int8");
+  if (codes->null_count() > 0) return wrong_type(kDirectionColumn, "non-null Int8", "Int8 with nulls");
   for (const std::int8_t code : std::span(codes->raw_values(), codes->length())) {
     if (static_cast<std::uint8_t>(code) > 3) return WNError(WNError::InvalidDirection{code});
   }
@@ -178,21 +178,16 @@ struct EdgeFrame::IncomingCell {
 };
 
 EdgeFrame::EdgeFrame(std::shared_ptr<arrow::RecordBatch> batch, std::shared_ptr<const EndpointIndex> endpoints,
-                     std::shared_ptr<const CsrIndex> out_csr, std::shared_ptr<const TypeIndex> types)
+                     std::shared_ptr<const CsrIndex> out_csr, std::shared_ptr<const TypeIndex> types,
+                     std::shared_ptr<IncomingCell> in_cell)
     : batch_(std::move(batch)),
       endpoints_(std::move(endpoints)),
       out_csr_(std::move(out_csr)),
       types_(std::move(types)),
-      in_cell_(std::make_unique<IncomingCell>()) {}
+      in_cell_(in_cell ? std::move(in_cell) : std::make_shared<IncomingCell>()) {}
 
-EdgeFrame::EdgeFrame(const EdgeFrame& other)
-    : EdgeFrame(other.batch_, other.endpoints_, other.out_csr_, other.types_) {}
-
-EdgeFrame& EdgeFrame::operator=(const EdgeFrame& other) {
-  if (this != &other) *this = EdgeFrame(other);
-  return *this;
-}
-
+EdgeFrame::EdgeFrame(const EdgeFrame& other) = default;
+EdgeFrame& EdgeFrame::operator=(const EdgeFrame& other) = default;
 EdgeFrame::EdgeFrame(EdgeFrame&& other) noexcept = default;
 EdgeFrame& EdgeFrame::operator=(EdgeFrame&& other) noexcept = default;
 EdgeFrame::~EdgeFrame() = default;
@@ -207,9 +202,9 @@ Result<EdgeFrame> EdgeFrame::from_record_batch(std::shared_ptr<arrow::RecordBatc
 
 template <class NumberRows>
 EdgeFrame EdgeFrame::index_batch(std::shared_ptr<arrow::RecordBatch> batch, NumberRows number_rows) {
-  auto src = valid_text_column(*batch, "_src", "validated edge table has a Utf8 _src column");
-  auto dst = valid_text_column(*batch, "_dst", "validated edge table has a Utf8 _dst column");
-  auto types = valid_text_column(*batch, "_type", "validated edge table has a Utf8 _type column");
+  auto src = valid_text_column(*batch, kSrcColumn, "validated edge table has a Utf8 _src column");
+  auto dst = valid_text_column(*batch, kDstColumn, "validated edge table has a Utf8 _dst column");
+  auto types = valid_text_column(*batch, kTypeColumn, "validated edge table has a Utf8 _type column");
   QV_CHECK(batch->num_rows() <= kMaxTableRows, "a validated edge table fits 32-bit row positions");
   const auto rows = static_cast<std::uint32_t>(batch->num_rows());
 
@@ -395,7 +390,7 @@ EdgeFrame EdgeFrame::index_parts(std::shared_ptr<arrow::RecordBatch> batch, std:
 Result<EdgeFrame> EdgeFrame::select(std::span<const std::string> columns) const {
   QV_ASSIGN_OR_RETURN(auto batch, select_batch(*batch_, kReservedEdgeColumns, columns));
   // The rows are unchanged, and the endpoint and type columns are the ones the indexes read.
-  return EdgeFrame(std::move(batch), endpoints_, out_csr_, types_);
+  return EdgeFrame(std::move(batch), endpoints_, out_csr_, types_, in_cell_);
 }
 
 Result<EdgeFrame> EdgeFrame::concat(std::span<const EdgeFrame* const> frames) {
@@ -414,7 +409,7 @@ Result<EdgeFrame> EdgeFrame::concat(std::span<const EdgeFrame* const> frames) {
 }
 
 EdgeFrame EdgeFrame::with_out_csr(std::shared_ptr<const CsrIndex> index) const {
-  return EdgeFrame(batch_, endpoints_, std::move(index), types_);
+  return EdgeFrame(batch_, endpoints_, std::move(index), types_, in_cell_);
 }
 
 }  // namespace quivel

@@ -33,8 +33,8 @@ namespace quivel {
 /// concurrent first use from any threads, pool tasks included: one caller builds it (sorting on
 /// the pool), the others wait or help, and afterwards it is read without locking. A table made
 /// by keeping rows of one table likewise indexes its ids by text on the first `node_row_idx`. Copies share
-/// the batch, the numbering, the type index and the outgoing index, and start with their own,
-/// unbuilt, incoming index. A moved-from table may only be assigned to or destroyed.
+/// the batch, the numbering, the type index, the outgoing index and the incoming one: whichever
+/// of them first needs the incoming index builds it for all. A moved-from table may only be assigned to or destroyed.
 class EdgeFrame {
  public:
   /// Validates an untrusted batch, then indexes it. Checks, stopping at the first failure:
@@ -59,8 +59,8 @@ class EdgeFrame {
   EdgeFrame& operator=(EdgeFrame&& other) noexcept;
   ~EdgeFrame();
 
-  /// A copy sharing the columns, the numbering, the type index and the outgoing index, with an
-  /// unbuilt incoming index of its own (as every copy).
+  /// A copy sharing the columns, the numbering and every index, the incoming one included
+  /// (built or not; as every copy).
   EdgeFrame clone() const { return *this; }
 
   const std::shared_ptr<arrow::RecordBatch>& batch() const { return batch_; }
@@ -111,7 +111,8 @@ class EdgeFrame {
   // the endpoints by first appearance in the kept rows and rebuild every index; the ones that
   // keep the rows keep the numbering and the type index and share the outgoing index. Column
   // data kept unchanged is shared; new column data comes from the Arrow kernels, whose failures
-  // are `IoError`. Every result starts with an unbuilt incoming index.
+  // are `IoError`. A result that keeps the rows shares the incoming index, the others start
+  // with it unbuilt.
 
   /// The rows whose mask entry is true (null counts as false), in row order, with this table's
   /// schema (metadata kept). `LengthMismatch` (expected the row count, actual the mask length)
@@ -170,7 +171,8 @@ class EdgeFrame {
   struct IncomingCell;
 
   EdgeFrame(std::shared_ptr<arrow::RecordBatch> batch, std::shared_ptr<const EndpointIndex> endpoints,
-            std::shared_ptr<const CsrIndex> out_csr, std::shared_ptr<const TypeIndex> types);
+            std::shared_ptr<const CsrIndex> out_csr, std::shared_ptr<const TypeIndex> types,
+            std::shared_ptr<IncomingCell> in_cell = nullptr);
 
   // A stretch of a new table's rows taken, in order, from `frame`, with their endpoints as
   // `frame`'s local indices.
@@ -191,7 +193,8 @@ class EdgeFrame {
   std::shared_ptr<const EndpointIndex> endpoints_;
   std::shared_ptr<const CsrIndex> out_csr_;
   std::shared_ptr<const TypeIndex> types_;
-  std::unique_ptr<IncomingCell> in_cell_;
+  // Shared by the tables with these endpoints, which is all the incoming index reads.
+  std::shared_ptr<IncomingCell> in_cell_;
 };
 
 }  // namespace quivel

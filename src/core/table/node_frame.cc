@@ -38,18 +38,18 @@ struct IdAtRow {
 
 // Declared types first, so a wrongly typed `_label` is reported before nulls in `_id`.
 Result<void> check_declared_types(const arrow::Schema& schema) {
-  const auto id_index = first_field_index(schema, "_id");
-  if (!id_index) return WNError(WNError::MissingReservedColumn{"_id"});
-  const auto label_index = first_field_index(schema, "_label");
-  if (!label_index) return WNError(WNError::MissingReservedColumn{"_label"});
+  const auto id_index = first_field_index(schema, kIdColumn);
+  if (!id_index) return WNError(WNError::MissingReservedColumn{kIdColumn});
+  const auto label_index = first_field_index(schema, kLabelColumn);
+  if (!label_index) return WNError(WNError::MissingReservedColumn{kLabelColumn});
 
   const arrow::DataType& id_type = *schema.field(*id_index)->type();
-  if (id_type.id() != arrow::Type::STRING) return wrong_type("_id", "Utf8", type_name(id_type));
+  if (id_type.id() != arrow::Type::STRING) return wrong_type(kIdColumn, "Utf8", type_name(id_type));
 
   const arrow::DataType& label_type = *schema.field(*label_index)->type();
   if (label_type.id() != arrow::Type::LIST ||
       static_cast<const arrow::ListType&>(label_type).value_type()->id() != arrow::Type::STRING) {
-    return wrong_type("_label", "List<Utf8>", type_name(label_type));
+    return wrong_type(kLabelColumn, "List<Utf8>", type_name(label_type));
   }
   return {};
 }
@@ -58,14 +58,14 @@ Result<void> check_declared_types(const arrow::Schema& schema) {
 // validation, so the kinds are checked again here.
 Result<void> check_label_array(const std::shared_ptr<arrow::Array>& column) {
   const auto labels = std::dynamic_pointer_cast<arrow::ListArray>(column);
-  if (!labels) return wrong_type("_label", "List<Utf8>", "non-List array");
-  if (labels->null_count() > 0) return wrong_type("_label", "non-null List<Utf8>", "List<Utf8> with nulls");
+  if (!labels) return wrong_type(kLabelColumn, "List<Utf8>", "non-List array");
+  if (labels->null_count() > 0) return wrong_type(kLabelColumn, "non-null List<Utf8>", "List<Utf8> with nulls");
   const auto& items = labels->values();
   if (!std::dynamic_pointer_cast<arrow::StringArray>(items)) {
-    return wrong_type("_label", "List<Utf8>", type_name(*items->type()));
+    return wrong_type(kLabelColumn, "List<Utf8>", type_name(*items->type()));
   }
   if (items->null_count() > 0) {
-    return wrong_type("_label", "List<Utf8> with non-null child values", "List<Utf8> with null child values");
+    return wrong_type(kLabelColumn, "List<Utf8> with non-null child values", "List<Utf8> with null child values");
   }
   return {};
 }
@@ -100,8 +100,22 @@ struct NodeFrame::IdIndexData {
   mutable std::optional<IdIndex<IdAtRow>> rows;
 };
 
+namespace {
+
+// The `_id` column of a batch derived from valid tables; anything else is a broken invariant.
+std::shared_ptr<arrow::StringArray> trusted_ids(const arrow::RecordBatch& batch) {
+  const auto column = first_column(batch, kIdColumn);
+  QV_CHECK(column != nullptr, "_id column must exist in a validated batch");
+  auto ids = std::dynamic_pointer_cast<arrow::StringArray>(column);
+  QV_CHECK(ids != nullptr, "_id column must be Utf8");
+  QV_CHECK(ids->null_count() == 0, "_id values are non-null in a validated batch");
+  return ids;
+}
+
+}  // namespace
+
 Result<std::shared_ptr<arrow::StringArray>> id_string_array(const arrow::RecordBatch& batch) {
-  return string_array(batch, "_id");
+  return string_array(batch, kIdColumn);
 }
 
 NodeFrame::NodeFrame(std::shared_ptr<arrow::RecordBatch> batch, std::shared_ptr<const IdIndexData> index)
@@ -110,8 +124,8 @@ NodeFrame::NodeFrame(std::shared_ptr<arrow::RecordBatch> batch, std::shared_ptr<
 Result<NodeFrame> NodeFrame::from_record_batch(std::shared_ptr<arrow::RecordBatch> batch) {
   QV_TRY(check_declared_types(*batch->schema()));
   QV_ASSIGN_OR_RETURN(auto ids, id_string_array(*batch));
-  if (ids->null_count() > 0) return wrong_type("_id", "non-null Utf8", "Utf8 with nulls");
-  QV_TRY(check_label_array(first_column(*batch, "_label")));
+  if (ids->null_count() > 0) return wrong_type(kIdColumn, "non-null Utf8", "Utf8 with nulls");
+  QV_TRY(check_label_array(first_column(*batch, kLabelColumn)));
   QV_TRY(check_user_column_names(*batch->schema(), kReservedNodeColumns));
   QV_TRY(check_row_limit(*batch, "node table"));
   return index_unique_ids(std::move(batch), std::move(ids));
@@ -132,11 +146,7 @@ Result<NodeFrame> NodeFrame::index_unique_ids(std::shared_ptr<arrow::RecordBatch
 }
 
 NodeFrame NodeFrame::from_valid_batch(std::shared_ptr<arrow::RecordBatch> batch) {
-  const auto column = first_column(*batch, "_id");
-  QV_CHECK(column != nullptr, "_id column must exist in a validated batch");
-  auto ids = std::dynamic_pointer_cast<arrow::StringArray>(column);
-  QV_CHECK(ids != nullptr, "_id column must be Utf8");
-  QV_CHECK(ids->null_count() == 0, "_id values are non-null in a validated batch");
+  auto ids = trusted_ids(*batch);
   QV_CHECK(batch->num_rows() <= kMaxTableRows, "a validated node table fits 32-bit row positions");
 
   return NodeFrame(std::move(batch), std::make_shared<const IdIndexData>(std::move(ids)));
@@ -196,11 +206,8 @@ Result<NodeFrame> NodeFrame::concat(std::span<const NodeFrame* const> frames) {
   for (const NodeFrame* frame : frames) batches.push_back(frame->batch());
   QV_ASSIGN_OR_RETURN(auto batch, concat_batches(batches, kReservedNodeColumns));
   QV_TRY(check_row_limit(*batch, "node table"));
-  const auto column = first_column(*batch, "_id");
-  QV_CHECK(column != nullptr, "_id always present after merge");
-  auto ids = std::dynamic_pointer_cast<arrow::StringArray>(column);
-  QV_CHECK(ids != nullptr, "_id is Utf8");
-  QV_CHECK(ids->null_count() == 0, "_id is non-null in all input frames");
+  // Stacking valid tables keeps their `_id` columns whole.
+  auto ids = trusted_ids(*batch);
   return index_unique_ids(std::move(batch), std::move(ids));
 }
 

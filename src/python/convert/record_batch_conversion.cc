@@ -18,6 +18,7 @@
 #include "python/runtime/errors.h"
 #include "python/runtime/guard.h"
 #include "python/convert/scalar_conversion.h"
+#include "core/table/reserved_columns.h"
 
 namespace quivel::py {
 namespace {
@@ -145,12 +146,12 @@ bool holds_null(const ScalarValue::List& cells) {
 
 std::shared_ptr<arrow::DataType> reserved_dtype(std::string_view column, bool is_edge_table) {
   if (is_edge_table) {
-    if (column == "_src" || column == "_dst" || column == "_type") return arrow::utf8();
-    if (column == "_direction") return arrow::int8();
+    if (column == kSrcColumn || column == kDstColumn || column == kTypeColumn) return arrow::utf8();
+    if (column == kDirectionColumn) return arrow::int8();
     return nullptr;
   }
-  if (column == "_id") return arrow::utf8();
-  if (column == "_label") return arrow::list(arrow::utf8());
+  if (column == kIdColumn) return arrow::utf8();
+  if (column == kLabelColumn) return arrow::list(arrow::utf8());
   return nullptr;
 }
 

@@ -134,20 +134,33 @@ std::uint64_t Args::u64(std::size_t index) const {
 
 std::uint32_t Args::u32(std::size_t index) const { return narrow_u32(u64(index)); }
 
-std::vector<std::uint32_t> Args::u32_list(std::size_t index) const {
-  PyObject* value = get(index);
-  if (value == nullptr || PyUnicode_Check(value) || !PySequence_Check(value)) type_error(index, "a sequence of int");
+namespace {
+
+/// The items of a sequence argument (not a str) of non-negative ints, each passed through
+/// `narrow` as it is read.
+template <class Narrow>
+auto unsigned_items(const Args& args, std::size_t index, Narrow narrow) {
+  PyObject* value = args.get(index);
+  if (value == nullptr || PyUnicode_Check(value) || !PySequence_Check(value)) args.type_error(index, "a sequence of int");
   const Py_ssize_t length = PySequence_Size(value);
   if (length < 0) throw ErrorSet{};
-  std::vector<std::uint32_t> items;
+  std::vector<decltype(narrow(std::uint64_t{}))> items;
   items.reserve(static_cast<std::size_t>(length));
   for (Py_ssize_t i = 0; i < length; ++i) {
     Ref item = Ref::checked(PySequence_GetItem(value, i));
     const std::optional<std::uint64_t> number = unsigned_of(item.get());
-    if (!number) type_error(index, "a sequence of int");
-    items.push_back(narrow_u32(*number));
+    if (!number) args.type_error(index, "a sequence of int");
+    items.push_back(narrow(*number));
   }
   return items;
+}
+
+}  // namespace
+
+std::vector<std::uint32_t> Args::u32_list(std::size_t index) const { return unsigned_items(*this, index, narrow_u32); }
+
+std::vector<std::uint64_t> Args::u64_list(std::size_t index) const {
+  return unsigned_items(*this, index, [](std::uint64_t number) { return number; });
 }
 
 std::int64_t Args::i64(std::size_t index) const {

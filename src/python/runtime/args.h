@@ -63,8 +63,9 @@ class Args {
   /// A non-negative int (or an object with __index__); OverflowError when negative or too large.
   std::uint64_t u64(std::size_t index) const;
   std::uint32_t u32(std::size_t index) const;
-  /// A sequence (not a str) of such ints, each fitting 32 bits.
+  /// A sequence (not a str) of such ints, each fitting 32 or 64 bits.
   std::vector<std::uint32_t> u32_list(std::size_t index) const;
+  std::vector<std::uint64_t> u64_list(std::size_t index) const;
   /// A Python int as a signed 64-bit value.
   std::int64_t i64(std::size_t index) const;
   /// A Python float or int.

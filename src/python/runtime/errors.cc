@@ -1,44 +1,19 @@
 #include "python/runtime/errors.h"
 
-#include <array>
+#include "core/base/internal_fault.h"
 
 namespace quivel::py {
 
 PyObject* exception_class(const WNError& error) {
-  using Kind = WNError::Variant;
-  // Indexed by the error kind's position.
-  const std::array<PyObject*, WNError::kKindCount> classes = {
-      PyExc_ValueError,           // MissingReservedColumn
-      PyExc_TypeError,            // ReservedColumnType
-      PyExc_ValueError,           // ReservedColumnName
-      PyExc_ValueError,           // DuplicateNodeId
-      PyExc_KeyError,             // NodeNotFound
-      PyExc_KeyError,             // EdgeNotFound
-      PyExc_ValueError,           // DanglingEdge
-      PyExc_ValueError,           // InvalidDirection
-      PyExc_KeyError,             // ColumnNotFound
-      PyExc_ValueError,           // LengthMismatch
-      PyExc_ValueError,           // SchemaMismatch
-      PyExc_TypeError,            // TypeMismatch
-      PyExc_TypeError,            // CannotInferType
-      PyExc_TypeError,            // TypeInferenceFailed
-      PyExc_TypeError,            // InvalidType
-      PyExc_TypeError,            // InvalidCast
-      PyExc_TypeError,            // DefaultTypeMismatch
-      PyExc_ValueError,           // MissingRequiredField
-      PyExc_ValueError,           // UniqueViolation
-      PyExc_ValueError,           // CircularInheritance
-      PyExc_ValueError,           // SchemaValidation
-      PyExc_KeyError,             // InvalidPatternAlias
-      PyExc_ValueError,           // ParseError
-      PyExc_ValueError,           // InvalidConfig
-      PyExc_ValueError,           // NegativeWeight
-      PyExc_RuntimeError,         // ConnectorError
-      PyExc_NotImplementedError,  // UnsupportedOperation
-      PyExc_OSError,              // IoError
-  };
-  static_assert(std::variant_size_v<Kind> == 28);
-  return classes[error.kind()];
+  switch (error.exception_class()) {
+    case ExceptionClass::ValueError: return PyExc_ValueError;
+    case ExceptionClass::TypeError: return PyExc_TypeError;
+    case ExceptionClass::KeyError: return PyExc_KeyError;
+    case ExceptionClass::RuntimeError: return PyExc_RuntimeError;
+    case ExceptionClass::NotImplementedError: return PyExc_NotImplementedError;
+    case ExceptionClass::OSError: return PyExc_OSError;
+  }
+  throw InternalFault("unknown exception class");
 }
 
 Ref wn_error_to_py_err(const WNError& error) {

@@ -9,9 +9,7 @@
 
 namespace quivel::py {
 
-/// The built-in exception class of an error kind: TypeError for the type-related kinds, KeyError
-/// for lookups, RuntimeError, NotImplementedError and OSError for connector, unsupported and I/O
-/// failures, ValueError for the rest.
+/// The built-in exception class the error's kind names in the table of error kinds.
 PyObject* exception_class(const WNError& error);
 
 /// The exception for a WNError: its class by kind, one argument, the message text.

@@ -19,7 +19,7 @@ struct NodeDomain {
   using Project = LogicalPlan::ProjectNodes;
   static constexpr const auto& kReserved = kReservedNodeColumns;
   /// `_label` is the one reserved column whose cells are lists (never null).
-  static bool is_list_column(std::string_view name) { return name == "_label"; }
+  static bool is_list_column(std::string_view name) { return name == kLabelColumn; }
 };
 
 struct EdgeDomain {

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <type_traits>
+#include <utility>
+#include <variant>
+
 #include <arrow/status.h>
 
 #include "core/base/result.h"
@@ -64,6 +68,43 @@ TEST(WNError, KindsAreDeclarationPositions) {
   EXPECT_EQ(WNError(WNError::MissingReservedColumn{"_id"}).kind(), 0u);
   EXPECT_EQ(WNError(WNError::SchemaValidation{"", {}}).kind(), 20u);
   EXPECT_EQ(WNError(WNError::IoError{}).kind(), 27u);
+}
+
+// Every brace in a template names a field of its own kind, so no message silently drops a value.
+template <class Variant>
+std::vector<std::string> unknown_template_fields() {
+  std::vector<std::string> unknown;
+  const auto check = [&]<class Kind>(std::type_identity<Kind>) {
+    std::string_view rest = Kind::kTemplate;
+    for (auto open = rest.find('{'); open != std::string_view::npos; open = rest.find('{')) {
+      const auto close = rest.find('}', open);
+      ASSERT_NE(close, std::string_view::npos) << Kind::kName;
+      const std::string_view wanted = rest.substr(open + 1, close - open - 1);
+      bool found = false;
+      Kind{}.for_each_field([&](std::string_view field, const auto&) { found = found || field == wanted; });
+      if (!found) unknown.push_back(std::string(Kind::kName) + "." + std::string(wanted));
+      rest.remove_prefix(close + 1);
+    }
+  };
+  [&]<std::size_t... I>(std::index_sequence<I...>) {
+    (check(std::type_identity<std::variant_alternative_t<I, Variant>>{}), ...);
+  }(std::make_index_sequence<std::variant_size_v<Variant>>{});
+  return unknown;
+}
+
+TEST(ErrorKinds, TemplatesNameOnlyTheirOwnFields) {
+  EXPECT_EQ(unknown_template_fields<WNError::Variant>(), std::vector<std::string>{});
+  EXPECT_EQ(unknown_template_fields<SchemaValidationError::Variant>(), std::vector<std::string>{});
+}
+
+TEST(ErrorKinds, NameAndExceptionClassComeFromTheTable) {
+  const WNError missing = WNError::MissingReservedColumn{"_id"};
+  EXPECT_EQ(missing.name(), "MissingReservedColumn");
+  EXPECT_EQ(missing.exception_class(), ExceptionClass::ValueError);
+  EXPECT_EQ(WNError(WNError::ColumnNotFound{"x"}).exception_class(), ExceptionClass::KeyError);
+  EXPECT_EQ(WNError(WNError::InvalidCast{"a", "b"}).exception_class(), ExceptionClass::TypeError);
+  EXPECT_EQ(WNError(WNError::IoError{}).exception_class(), ExceptionClass::OSError);
+  EXPECT_EQ(SchemaValidationError(SchemaValidationError::UniqueViolation{"P", "f", "v"}).name(), "UniqueViolation");
 }
 
 struct FindingCase {

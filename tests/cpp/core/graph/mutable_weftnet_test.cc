@@ -7,6 +7,7 @@
 #include <thread>
 
 #include <arrow/array/array_binary.h>
+#include <arrow/array/array_primitive.h>
 #include <arrow/record_batch.h>
 #include <arrow/type.h>
 
@@ -148,6 +149,11 @@ std::vector<EditCase> edit_cases() {
       {"DeleteEdgePastEnd", [](MutableWeftnet& g) { return g.delete_edge(4); }, "edge not found: 4", kNodes, kEdges},
       {"UpdateEdgeMovesEdgeToEnd", [](MutableWeftnet& g) { return g.update_edge(0, "e", "d"); }, "", kNodes,
        {{"b", "c"}, {"c", "d"}, {"a", "c"}, {"e", "d"}}},
+      {"AddEdgeAppendsAfterLiveEdges",
+       [](MutableWeftnet& g) { return g.add_edge("d", "a", "knows", Direction::Both, {}); }, "", kNodes,
+       {{"a", "b"}, {"b", "c"}, {"c", "d"}, {"a", "c"}, {"d", "a"}}},
+      {"AddEdgeNeedsLiveEndpoints", [](MutableWeftnet& g) { return g.add_edge("a", "z", "knows", Direction::Out, {}); },
+       "node not found: z", kNodes, kEdges},
       {"UpdateEdgeChecksNodesBeforeEdge",
        [](MutableWeftnet& g) {
          g.delete_edge(0).expect("edge 0 exists");
@@ -190,6 +196,17 @@ TEST_P(MutableWeftnetEdit, FreezesToExpectedGraph) {
 
 INSTANTIATE_TEST_SUITE_P(Core, MutableWeftnetEdit, ::testing::ValuesIn(edit_cases()),
                          [](const auto& info) { return info.param.name; });
+
+TEST(MutableWeftnet, AddEdgeFillsTheReservedColumnsFromItsArguments) {
+  auto graph = mutable_graph();
+  graph->add_edge("e", "a", "likes", Direction::In, {}).expect("both endpoints are live");
+  const auto frozen = graph->freeze().expect("freezes");
+  const EdgeFrame& added = frozen.edges();
+  const std::uint32_t row = added.num_rows() - 1;
+  EXPECT_EQ(added.edge_type_at(row), "likes");
+  EXPECT_EQ(std::static_pointer_cast<arrow::Int8Array>(added.column("_direction"))->Value(row),
+            direction_code(Direction::In));
+}
 
 TEST(MutableWeftnet, FreezeWithoutEditsSharesTheTables) {
   auto schema = std::make_shared<const Schema>();

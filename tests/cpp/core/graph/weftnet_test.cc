@@ -131,7 +131,7 @@ TEST(Weftnet, CopyOutlivesOriginalAndCarriesSchema) {
   EXPECT_EQ(copy.row_to_id(1), "b");
   EXPECT_EQ(copy.local_to_id(0), "a");
   EXPECT_EQ(copy.id_to_local("b"), 1u);
-  EXPECT_FALSE(copy.edges().in_csr_built());
+  EXPECT_TRUE(copy.edges().in_csr_built());
   EXPECT_EQ(copy.edges().in_degree(1), 1u);
 }
 
@@ -451,7 +451,7 @@ TEST(Weftnet, FrameShorthandsJoinOrReportDanglingEdge) {
   const auto from_edges = edge_frame.with_nodes(nodes({"c", "b", "a"}));
   ASSERT_TRUE(from_edges.ok()) << from_edges.error().message();
   EXPECT_EQ(from_edges->edges().batch(), edge_frame.batch());
-  EXPECT_FALSE(from_edges->edges().in_csr_built());
+  EXPECT_TRUE(from_edges->edges().in_csr_built());
   EXPECT_EQ(from_edges->id_to_row("a"), 2u);
 }
 

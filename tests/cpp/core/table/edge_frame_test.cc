@@ -214,18 +214,22 @@ TEST(EdgeFrame, EmptyKeepsSchemaExactly) {
   EXPECT_EQ(unvalidated->node_row_idx("a"), std::nullopt);
 }
 
-TEST(EdgeFrame, CloneSharesTablesButBuildsItsOwnIncomingIndex) {
+TEST(EdgeFrame, CloneSharesTablesAndTheIncomingIndex) {
   const EdgeFrame frame = EdgeFrame::from_valid_batch(edge_batch({{"a", "b"}, {"b", "a"}}));
+  const EdgeFrame early_copy = frame.clone();
   EXPECT_EQ(frame.in_degree(0), 1u);
   const EdgeFrame copy = frame.clone();
   EXPECT_EQ(copy.batch(), frame.batch());
   EXPECT_EQ(copy.shared_out_csr(), frame.shared_out_csr());
   EXPECT_EQ(copy.node_row_idx("b"), 1u);
-  EXPECT_FALSE(copy.in_csr_built());
-  EXPECT_EQ(copy.in_degree(0), 1u);
+  // The incoming index depends on the endpoints alone, so one build serves every copy, made
+  // before it or after.
   EXPECT_TRUE(copy.in_csr_built());
-  EXPECT_TRUE(frame.in_csr_built());
-  EXPECT_NE(&copy.in_csr(), &frame.in_csr());
+  EXPECT_TRUE(early_copy.in_csr_built());
+  EXPECT_EQ(copy.in_degree(0), 1u);
+  EXPECT_EQ(&copy.in_csr(), &frame.in_csr());
+  EXPECT_EQ(&early_copy.in_csr(), &frame.in_csr());
+  EXPECT_EQ(&frame.select({}).expect("no columns requested").in_csr(), &frame.in_csr());
 }
 
 TEST(EdgeFrame, TrustedBatchWithoutTextColumnIsInternalFault) {
