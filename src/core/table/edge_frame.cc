@@ -14,7 +14,6 @@
 #include <arrow/record_batch.h>
 #include <arrow/type.h>
 #include <oneapi/tbb/collaborative_call_once.h>
-#include <oneapi/tbb/parallel_invoke.h>
 
 #include "core/table/csr_index.h"
 #include "core/table/id_index.h"
@@ -134,13 +133,31 @@ struct EdgeFrame::EndpointIndex {
   EndpointLocals by_row;
 };
 
-// Rows grouped by type in one list, like a CSR keyed by a type's slot.
+// Rows grouped by type in one list, like a CSR keyed by a type's slot. Built on first use and
+// shared by the tables with this `_type` column: many derived tables (filtered, induced) never
+// ask for their rows by type, and then the grouping would be a large part of their cost.
 struct EdgeFrame::TypeIndex {
-  TypeIndex() = default;
+  struct Grouping {
+    absl::flat_hash_map<std::string_view, std::uint32_t> slot_of;
+    std::vector<std::uint32_t> offsets{0};
+    std::vector<std::uint32_t> rows;
+  };
 
+  explicit TypeIndex(std::shared_ptr<arrow::StringArray> type_texts) : types(std::move(type_texts)) {}
+  TypeIndex(const TypeIndex&) = delete;
+  TypeIndex& operator=(const TypeIndex&) = delete;
+
+  const Grouping& grouping() const {
+    tbb::collaborative_call_once(once, [this] { if (types) build(); });
+    return grouped;
+  }
+
+  std::shared_ptr<arrow::StringArray> types;  // keeps the viewed texts alive; null for `empty`
+
+ private:
   // Two passes: give each row its type's slot and count the slots, then place the rows by slot
   // in row order, so each type's rows come out ascending in one exactly sized list.
-  explicit TypeIndex(std::shared_ptr<arrow::StringArray> type_texts) : types(std::move(type_texts)) {
+  void build() const {
     const auto row_count = static_cast<std::uint32_t>(types->length());
     std::vector<std::uint32_t> slot_of_row(row_count);
     std::vector<std::uint32_t> counts;
@@ -150,7 +167,7 @@ struct EdgeFrame::TypeIndex {
       const std::string_view type = types->GetView(row);
       // Rows of one type often come in runs; a run needs no hashing after its first row.
       if (row == 0 || type != previous_type) {
-        const auto [it, added] = slot_of.try_emplace(type, static_cast<std::uint32_t>(counts.size()));
+        const auto [it, added] = grouped.slot_of.try_emplace(type, static_cast<std::uint32_t>(counts.size()));
         if (added) counts.push_back(0);
         previous_type = type;
         previous_slot = it->second;
@@ -158,17 +175,17 @@ struct EdgeFrame::TypeIndex {
       slot_of_row[row] = previous_slot;
       ++counts[previous_slot];
     }
-    offsets.resize(counts.size() + 1);
-    for (std::size_t slot = 0; slot < counts.size(); ++slot) offsets[slot + 1] = offsets[slot] + counts[slot];
-    std::vector<std::uint32_t> cursor(offsets.begin(), offsets.end() - 1);
-    rows.resize(row_count);
-    for (std::uint32_t row = 0; row < row_count; ++row) rows[cursor[slot_of_row[row]]++] = row;
+    grouped.offsets.resize(counts.size() + 1);
+    for (std::size_t slot = 0; slot < counts.size(); ++slot) {
+      grouped.offsets[slot + 1] = grouped.offsets[slot] + counts[slot];
+    }
+    std::vector<std::uint32_t> cursor(grouped.offsets.begin(), grouped.offsets.end() - 1);
+    grouped.rows.resize(row_count);
+    for (std::uint32_t row = 0; row < row_count; ++row) grouped.rows[cursor[slot_of_row[row]]++] = row;
   }
 
-  std::shared_ptr<arrow::StringArray> types;  // keeps the viewed texts alive; null for `empty`
-  absl::flat_hash_map<std::string_view, std::uint32_t> slot_of;
-  std::vector<std::uint32_t> offsets{0};
-  std::vector<std::uint32_t> rows;
+  mutable tbb::collaborative_once_flag once;
+  mutable Grouping grouped;
 };
 
 struct EdgeFrame::IncomingCell {
@@ -208,21 +225,16 @@ EdgeFrame EdgeFrame::index_batch(std::shared_ptr<arrow::RecordBatch> batch, Numb
   QV_CHECK(batch->num_rows() <= kMaxTableRows, "a validated edge table fits 32-bit row positions");
   const auto rows = static_cast<std::uint32_t>(batch->num_rows());
 
-  // The type index reads only `_type`, so the pool builds it beside the numbering and the
-  // outgoing index.
-  std::shared_ptr<const TypeIndex> type_index;
   auto endpoints = std::make_shared<EndpointIndex>(src, dst);
-  std::shared_ptr<const CsrIndex> out_csr;
-  tbb::parallel_invoke([&] { type_index = std::make_shared<const TypeIndex>(std::move(types)); }, [&] {
-    auto& [src_locals, dst_locals] = endpoints->by_row;
-    src_locals.resize(rows);
-    dst_locals.resize(rows);
-    number_rows(*endpoints, *src, *dst, rows);
-    endpoints->ids.shrink_to_fit();
-    out_csr = std::make_shared<const CsrIndex>(
-        CsrIndex::build(src_locals, dst_locals, static_cast<std::uint32_t>(endpoints->ids.size())));
-  });
-  return EdgeFrame(std::move(batch), std::move(endpoints), std::move(out_csr), std::move(type_index));
+  auto& [src_locals, dst_locals] = endpoints->by_row;
+  src_locals.resize(rows);
+  dst_locals.resize(rows);
+  number_rows(*endpoints, *src, *dst, rows);
+  endpoints->ids.shrink_to_fit();
+  auto out_csr = std::make_shared<const CsrIndex>(
+      CsrIndex::build(src_locals, dst_locals, static_cast<std::uint32_t>(endpoints->ids.size())));
+  return EdgeFrame(std::move(batch), std::move(endpoints), std::move(out_csr),
+                   std::make_shared<const TypeIndex>(std::move(types)));
 }
 
 EdgeFrame EdgeFrame::from_valid_batch(std::shared_ptr<arrow::RecordBatch> batch) {
@@ -247,7 +259,7 @@ EdgeFrame EdgeFrame::from_valid_batch(std::shared_ptr<arrow::RecordBatch> batch)
 Result<EdgeFrame> EdgeFrame::empty(std::shared_ptr<arrow::Schema> schema) {
   QV_ASSIGN_OR_RETURN(auto batch, arrow::RecordBatch::MakeEmpty(std::move(schema)));
   return EdgeFrame(std::move(batch), std::make_shared<EndpointIndex>(nullptr, nullptr),
-                   std::make_shared<const CsrIndex>(CsrIndex::build({}, {}, 0)), std::make_shared<const TypeIndex>());
+                   std::make_shared<const CsrIndex>(CsrIndex::build({}, {}, 0)), std::make_shared<const TypeIndex>(nullptr));
 }
 
 const std::shared_ptr<arrow::Schema>& EdgeFrame::schema() const { return batch_->schema(); }
@@ -300,16 +312,18 @@ std::string_view EdgeFrame::edge_type_at(std::uint32_t row) const {
 
 std::vector<std::string_view> EdgeFrame::edge_types() const {
   std::vector<std::string_view> names;
-  names.reserve(types_->slot_of.size());
-  for (const auto& [name, slot] : types_->slot_of) names.push_back(name);
+  const auto& slot_of = types_->grouping().slot_of;
+  names.reserve(slot_of.size());
+  for (const auto& [name, slot] : slot_of) names.push_back(name);
   return names;
 }
 
 std::span<const std::uint32_t> EdgeFrame::rows_of_type(std::string_view type) const {
-  const auto it = types_->slot_of.find(type);
-  if (it == types_->slot_of.end()) return {};
-  const std::uint32_t begin = types_->offsets[it->second];
-  return std::span(types_->rows).subspan(begin, types_->offsets[it->second + 1] - begin);
+  const auto& grouping = types_->grouping();
+  const auto it = grouping.slot_of.find(type);
+  if (it == grouping.slot_of.end()) return {};
+  const std::uint32_t begin = grouping.offsets[it->second];
+  return std::span(grouping.rows).subspan(begin, grouping.offsets[it->second + 1] - begin);
 }
 
 std::shared_ptr<arrow::Array> EdgeFrame::column(std::string_view name) const { return first_column(*batch_, name); }
