@@ -1,5 +1,6 @@
 #include "lazy/aggregate_neighbors.h"
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <optional>
@@ -220,8 +221,33 @@ class NumericColumnTotal {
     return NumericColumnTotal(std::move(array), on_edge, agg.get_if<AggExpr::Mean>() != nullptr);
   }
 
+  // Integer sums of an edge column, when every endpoint is a node (so no edge can fail): wrapping
+  // addition does not depend on order, so the rows of the type are summed in row order, reading
+  // the column sequentially, into one total per source local index.
+  void sum_by_rows(const Weftnet& graph, std::span<const std::uint32_t> rows_of_type) {
+    if (mean_ || !on_edge_ || array_->type_id() == arrow::Type::DOUBLE) return;
+    const auto node_rows = graph.local_node_rows();
+    if (std::find(node_rows.begin(), node_rows.end(), Weftnet::kNoRow) != node_rows.end()) return;
+    const auto& sources = graph.edges().endpoint_locals().src;
+    std::vector<std::uint64_t> totals(graph.edges().node_count(), 0);
+    const auto add_rows = [&](const auto& values) {
+      for (const std::uint32_t row : rows_of_type) {
+        if (!values.IsNull(row)) totals[sources[row]] += static_cast<std::uint64_t>(std::int64_t{values.Value(row)});
+      }
+    };
+    if (array_->type_id() == arrow::Type::INT8) {
+      add_rows(static_cast<const arrow::Int8Array&>(*array_));
+    } else {
+      add_rows(static_cast<const arrow::Int64Array&>(*array_));
+    }
+    totals_by_local_ = std::move(totals);
+  }
+
   Result<Value> for_node(const Weftnet& graph, std::optional<std::uint32_t> local, const std::vector<bool>& of_type,
                          LocalNodeRows& node_rows) const {
+    if (!totals_by_local_.empty()) {
+      return Value(static_cast<std::int64_t>(local ? totals_by_local_[*local] : 0));
+    }
     const EdgeFrame& edges = graph.edges();
     const auto targets = local ? edges.out_neighbors(*local) : std::span<const std::uint32_t>();
     const auto rows = local ? edges.out_edge_ids(*local) : std::span<const std::uint32_t>();
@@ -263,6 +289,7 @@ class NumericColumnTotal {
   std::shared_ptr<arrow::Array> array_;
   bool on_edge_;
   bool mean_;
+  std::vector<std::uint64_t> totals_by_local_;  // empty unless summed by rows
 };
 
 }  // namespace
@@ -277,7 +304,8 @@ Result<NodeFrame> aggregate_neighbors(const Weftnet& graph, const NodeFrame& nod
   for (const std::uint32_t edge_row : graph.edges().rows_of_type(edge_type)) of_type[edge_row] = true;
   LocalNodeRows node_rows(graph);
   NeighborRow neighbor(graph);
-  const auto numeric = NumericColumnTotal::of(graph, computed);
+  auto numeric = NumericColumnTotal::of(graph, computed);
+  if (numeric) numeric->sum_by_rows(graph, graph.edges().rows_of_type(edge_type));
   std::vector<Value> values;
   values.reserve(nodes.num_rows());
   const LocalsOfRows locals(graph, nodes);
