@@ -141,6 +141,7 @@ struct EdgeFrame::TypeIndex {
     absl::flat_hash_map<std::string_view, std::uint32_t> slot_of;
     std::vector<std::uint32_t> offsets{0};
     std::vector<std::uint32_t> rows;
+    std::vector<std::uint32_t> slot_of_row;
   };
 
   explicit TypeIndex(std::shared_ptr<arrow::StringArray> type_texts) : types(std::move(type_texts)) {}
@@ -159,7 +160,8 @@ struct EdgeFrame::TypeIndex {
   // in row order, so each type's rows come out ascending in one exactly sized list.
   void build() const {
     const auto row_count = static_cast<std::uint32_t>(types->length());
-    std::vector<std::uint32_t> slot_of_row(row_count);
+    auto& slot_of_row = grouped.slot_of_row;
+    slot_of_row.resize(row_count);
     std::vector<std::uint32_t> counts;
     std::string_view previous_type;
     std::uint32_t previous_slot = 0;
@@ -324,6 +326,15 @@ std::span<const std::uint32_t> EdgeFrame::rows_of_type(std::string_view type) co
   if (it == grouping.slot_of.end()) return {};
   const std::uint32_t begin = grouping.offsets[it->second];
   return std::span(grouping.rows).subspan(begin, grouping.offsets[it->second + 1] - begin);
+}
+
+std::span<const std::uint32_t> EdgeFrame::type_slots() const { return types_->grouping().slot_of_row; }
+
+std::optional<std::uint32_t> EdgeFrame::type_slot(std::string_view type) const {
+  const auto& slot_of = types_->grouping().slot_of;
+  const auto it = slot_of.find(type);
+  if (it == slot_of.end()) return std::nullopt;
+  return it->second;
 }
 
 std::shared_ptr<arrow::Array> EdgeFrame::column(std::string_view name) const { return first_column(*batch_, name); }

@@ -99,6 +99,11 @@ class EdgeFrame {
   std::string_view edge_type_at(std::uint32_t row) const;
   /// The distinct types, each once, in an order that is unspecified and varies between processes.
   std::vector<std::string_view> edge_types() const;
+  /// The slot of each row's type: rows of one type share a slot, and the slots number the
+  /// distinct types from 0. Lets a walk test many rows against a few types by number.
+  std::span<const std::uint32_t> type_slots() const;
+  /// The slot of `type` in `type_slots`, or nothing when no row has it.
+  std::optional<std::uint32_t> type_slot(std::string_view type) const;
   /// The rows of type `type`, ascending; empty for a type that does not occur.
   std::span<const std::uint32_t> rows_of_type(std::string_view type) const;
 
