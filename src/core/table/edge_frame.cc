@@ -196,12 +196,19 @@ struct EdgeFrame::IncomingCell {
   CsrIndex index;
 };
 
+// Empty until first use, unless made with an index.
+struct EdgeFrame::OutgoingCell {
+  explicit OutgoingCell(std::shared_ptr<const CsrIndex> preset = nullptr) : index(std::move(preset)) {}
+  tbb::collaborative_once_flag once;
+  std::shared_ptr<const CsrIndex> index;
+};
+
 EdgeFrame::EdgeFrame(std::shared_ptr<arrow::RecordBatch> batch, std::shared_ptr<const EndpointIndex> endpoints,
-                     std::shared_ptr<const CsrIndex> out_csr, std::shared_ptr<const TypeIndex> types,
+                     std::shared_ptr<OutgoingCell> out_cell, std::shared_ptr<const TypeIndex> types,
                      std::shared_ptr<IncomingCell> in_cell)
     : batch_(std::move(batch)),
       endpoints_(std::move(endpoints)),
-      out_csr_(std::move(out_csr)),
+      out_cell_(std::move(out_cell)),
       types_(std::move(types)),
       in_cell_(in_cell ? std::move(in_cell) : std::make_shared<IncomingCell>()) {}
 
@@ -233,9 +240,7 @@ EdgeFrame EdgeFrame::index_batch(std::shared_ptr<arrow::RecordBatch> batch, Numb
   dst_locals.resize(rows);
   number_rows(*endpoints, *src, *dst, rows);
   endpoints->ids.shrink_to_fit();
-  auto out_csr = std::make_shared<const CsrIndex>(
-      CsrIndex::build(src_locals, dst_locals, static_cast<std::uint32_t>(endpoints->ids.size())));
-  return EdgeFrame(std::move(batch), std::move(endpoints), std::move(out_csr),
+  return EdgeFrame(std::move(batch), std::move(endpoints), std::make_shared<OutgoingCell>(),
                    std::make_shared<const TypeIndex>(std::move(types)));
 }
 
@@ -261,7 +266,7 @@ EdgeFrame EdgeFrame::from_valid_batch(std::shared_ptr<arrow::RecordBatch> batch)
 Result<EdgeFrame> EdgeFrame::empty(std::shared_ptr<arrow::Schema> schema) {
   QV_ASSIGN_OR_RETURN(auto batch, arrow::RecordBatch::MakeEmpty(std::move(schema)));
   return EdgeFrame(std::move(batch), std::make_shared<EndpointIndex>(nullptr, nullptr),
-                   std::make_shared<const CsrIndex>(CsrIndex::build({}, {}, 0)), std::make_shared<const TypeIndex>(nullptr));
+                   std::make_shared<OutgoingCell>(), std::make_shared<const TypeIndex>(nullptr));
 }
 
 const std::shared_ptr<arrow::Schema>& EdgeFrame::schema() const { return batch_->schema(); }
@@ -290,17 +295,25 @@ const CsrIndex& EdgeFrame::in_csr() const {
   return in_cell_->index;
 }
 
+const std::shared_ptr<const CsrIndex>& EdgeFrame::shared_out_csr() const {
+  // Collaborative for the same reason as the incoming index.
+  tbb::collaborative_call_once(out_cell_->once, [this] {
+    if (out_cell_->index) return;
+    out_cell_->index =
+        std::make_shared<const CsrIndex>(CsrIndex::build(endpoints_->by_row.src, endpoints_->by_row.dst, node_count()));
+  });
+  return out_cell_->index;
+}
+
 const EdgeFrame::EndpointLocals& EdgeFrame::endpoint_locals() const { return endpoints_->by_row; }
 
 bool EdgeFrame::in_csr_built() const { return in_cell_->built.load(std::memory_order_acquire); }
 
-std::uint32_t EdgeFrame::out_degree(std::uint32_t node) const { return out_csr_->degree(node); }
+std::uint32_t EdgeFrame::out_degree(std::uint32_t node) const { return out_csr().degree(node); }
 std::span<const std::uint32_t> EdgeFrame::out_neighbors(std::uint32_t node) const {
-  return out_csr_->neighbors_of(node);
+  return out_csr().neighbors_of(node);
 }
-std::span<const std::uint32_t> EdgeFrame::out_edge_ids(std::uint32_t node) const {
-  return out_csr_->edge_ids_of(node);
-}
+std::span<const std::uint32_t> EdgeFrame::out_edge_ids(std::uint32_t node) const { return out_csr().edge_ids_of(node); }
 std::uint32_t EdgeFrame::in_degree(std::uint32_t node) const { return in_csr().degree(node); }
 std::span<const std::uint32_t> EdgeFrame::in_neighbors(std::uint32_t node) const {
   return in_csr().neighbors_of(node);
@@ -415,7 +428,7 @@ EdgeFrame EdgeFrame::index_parts(std::shared_ptr<arrow::RecordBatch> batch, std:
 Result<EdgeFrame> EdgeFrame::select(std::span<const std::string> columns) const {
   QV_ASSIGN_OR_RETURN(auto batch, select_batch(*batch_, kReservedEdgeColumns, columns));
   // The rows are unchanged, and the endpoint and type columns are the ones the indexes read.
-  return EdgeFrame(std::move(batch), endpoints_, out_csr_, types_, in_cell_);
+  return EdgeFrame(std::move(batch), endpoints_, out_cell_, types_, in_cell_);
 }
 
 Result<EdgeFrame> EdgeFrame::concat(std::span<const EdgeFrame* const> frames) {
@@ -434,7 +447,7 @@ Result<EdgeFrame> EdgeFrame::concat(std::span<const EdgeFrame* const> frames) {
 }
 
 EdgeFrame EdgeFrame::with_out_csr(std::shared_ptr<const CsrIndex> index) const {
-  return EdgeFrame(batch_, endpoints_, std::move(index), types_, in_cell_);
+  return EdgeFrame(batch_, endpoints_, std::make_shared<OutgoingCell>(std::move(index)), types_, in_cell_);
 }
 
 }  // namespace quivel

@@ -78,8 +78,8 @@ class EdgeFrame {
   /// `node_count()`.
   std::string_view node_id_at(std::uint32_t local) const;
 
-  const CsrIndex& out_csr() const { return *out_csr_; }
-  const std::shared_ptr<const CsrIndex>& shared_out_csr() const { return out_csr_; }
+  const CsrIndex& out_csr() const { return *shared_out_csr(); }
+  const std::shared_ptr<const CsrIndex>& shared_out_csr() const;
   /// The incoming index, built on the first call (O(E log E), parallel on the pool).
   const CsrIndex& in_csr() const;
   /// Whether the incoming index has been built; never builds it.
@@ -174,9 +174,10 @@ class EdgeFrame {
   struct EndpointIndex;
   struct TypeIndex;
   struct IncomingCell;
+  struct OutgoingCell;
 
   EdgeFrame(std::shared_ptr<arrow::RecordBatch> batch, std::shared_ptr<const EndpointIndex> endpoints,
-            std::shared_ptr<const CsrIndex> out_csr, std::shared_ptr<const TypeIndex> types,
+            std::shared_ptr<OutgoingCell> out_cell, std::shared_ptr<const TypeIndex> types,
             std::shared_ptr<IncomingCell> in_cell = nullptr);
 
   // A stretch of a new table's rows taken, in order, from `frame`, with their endpoints as
@@ -196,7 +197,9 @@ class EdgeFrame {
 
   std::shared_ptr<arrow::RecordBatch> batch_;
   std::shared_ptr<const EndpointIndex> endpoints_;
-  std::shared_ptr<const CsrIndex> out_csr_;
+  // The outgoing index, built on first use (many derived tables are only passed on or filtered
+  // again) and shared by the tables with these endpoints.
+  std::shared_ptr<OutgoingCell> out_cell_;
   std::shared_ptr<const TypeIndex> types_;
   // Shared by the tables with these endpoints, which is all the incoming index reads.
   std::shared_ptr<IncomingCell> in_cell_;
