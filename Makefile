@@ -2,6 +2,7 @@
 # make test:  build, then run the C++ tests (CTest) and the Python tests (pytest)
 # make demo:  build, then run examples/quickstart.py
 # make bench: build, then run every benchmark under bench/
+# make fuzz-wnb: build the .wnb reader fuzzer with sanitizers, run it FUZZ_SECONDS (not in test)
 
 VENV      := .venv
 PYTHON    := $(VENV)/bin/python
@@ -11,7 +12,7 @@ JOBS      ?= $(shell nproc)
 
 export CMAKE_BUILD_PARALLEL_LEVEL := $(JOBS)
 
-.PHONY: setup build build-with-tests test demo bench clean
+.PHONY: setup build build-with-tests test demo bench fuzz-wnb clean
 
 setup: $(STAMP)
 
@@ -40,6 +41,17 @@ demo: build
 
 bench: build
 	@for script in bench/*.py; do echo "== $$script"; $(PYTHON) $$script || exit 1; done
+
+FUZZ_SECONDS ?= 600
+FUZZ_DIR     := build/fuzz
+
+fuzz-wnb: setup
+	cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_BUILD_FUZZ=ON \
+	  -DPython_EXECUTABLE=$(abspath $(PYTHON)) \
+	  -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
+	cmake --build $(FUZZ_DIR) -j $(JOBS) --target wnb_reader_fuzz
+	ARROW_DEFAULT_MEMORY_POOL=system ASAN_OPTIONS=detect_leaks=0 \
+	  $(FUZZ_DIR)/tests/fuzz/wnb_reader_fuzz $(FUZZ_SECONDS) $(FUZZ_DIR)/findings
 
 clean:
 	rm -rf build

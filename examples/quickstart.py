@@ -58,6 +58,11 @@ print(f"a knows b, b follows c: {list(zip(rows.column('a._id').to_pylist(), rows
 per_person = g.lazy().aggregate_neighbors("knows", quivel.count().alias("knows")).collect_nodes()
 print(f"knows per person: {per_person.to_arrow().select(['_id', 'knows']).to_pydict()}")
 
+# Algorithms return node tables (`_id | _label | value`) or paths of ids.
+ranks = g.pagerank(damping=0.85).to_arrow()
+print(f"pagerank: {dict(zip(ranks.column('_id').to_pylist(), (round(r, 3) for r in ranks.column('pagerank').to_pylist())))}")
+print(f"components: {g.connected_components().to_arrow().column('component_id').to_pylist()}")
+print(f"shortest path bob -> alice: {g.shortest_path('bob', 'alice')}, weighted by since: {g.shortest_path('bob', 'alice', weight_col='since')}")
 # Sampling, random walks and shards. Samples and walks name nodes by the edge table's own node
 # numbers (those of g.to_coo()), ready for gathering features by row.
 sample = g.sample_neighbors(["alice"], hops=2, fan_out=[2, 1])

@@ -63,6 +63,11 @@ Ref alias_export(PyObject* module) {
   return Ref::checked(PyObject_GetAttrString(module, Target));
 }
 
+constexpr char kReadWnbPy[] = "read_wnb_py";
+constexpr char kReadParquetGraphPy[] = "read_parquet_graph_py";
+constexpr char kWriteWnbPy[] = "write_wnb_py";
+constexpr char kWriteParquetGraphPy[] = "write_parquet_graph_py";
+
 struct Export {
   std::string_view name;
   Ref (*make)(PyObject* module);
@@ -93,10 +98,20 @@ const std::vector<Export> kExports = {
     {"list", &function_export<&list_def>},
     {"first", &function_export<&first_def>},
     {"last", &function_export<&last_def>},
+    {"read_wnb_py", &function_export<&read_wnb_py_def>},
+    {"read_parquet_graph_py", &function_export<&read_parquet_graph_py_def>},
+    {"write_wnb_py", &function_export<&write_wnb_py_def>},
+    {"write_parquet_graph_py", &function_export<&write_parquet_graph_py_def>},
+    {"write_rdf", &function_export<&write_rdf_def>},
+    {"write_owl", &function_export<&write_owl_def>},
     {"read_neo4j", &function_export<&read_neo4j_def>},
     {"read_arangodb", &function_export<&read_arangodb_def>},
     {"read_sparql", &function_export<&read_sparql_def>},
     {"partition_graph", &function_export<&partition_graph_def>},
+    {"read_wnb", &alias_export<kReadWnbPy>},
+    {"read_parquet_graph", &alias_export<kReadParquetGraphPy>},
+    {"write_wnb", &alias_export<kWriteWnbPy>},
+    {"write_parquet_graph", &alias_export<kWriteParquetGraphPy>},
 };
 
 /// Adds `value` under `name` and appends the name to `__all__`.

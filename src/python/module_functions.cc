@@ -7,6 +7,9 @@
 #include "connect/arangodb_connector.h"
 #include "connect/neo4j_connector.h"
 #include "connect/sparql_connector.h"
+#include "io/parquet/parquet_graph.h"
+#include "io/wnb/wnb_reader.h"
+#include "io/wnb/wnb_writer.h"
 #include "python/connector_adapter.h"
 #include "python/convert/record_batch_conversion.h"
 #include "python/convert/values.h"
@@ -21,6 +24,11 @@
 
 namespace quivel::py {
 namespace {
+
+const Weftnet& graph_arg(const Args& args, std::size_t index) {
+  if (!PyWeftnet::check(args.get(index))) args.type_error(index, "Weftnet");
+  return *PyWeftnet::value(args.get(index));
+}
 
 const Function kCol{
     {"col", {{"name"}}},
@@ -70,6 +78,47 @@ const Function kGraph{{"graph", {{"nodes", {}, true}, {"edges", {}, true}}},
                       [](PyObject*, const Args& args) {
                         return PyWeftnet::wrap(graph_from_py_mappings(args.get(0), args.get(1)));
                       }};
+
+const Function kReadWnb{{"read_wnb_py", {{"path"}}}, "Read a Weftnet from a .wnb file.",
+                        [](PyObject*, const Args& args) { return wrap_weftnet(unwrap(io::read_wnb(args.path(0)))); }};
+
+const Function kReadParquetGraph{{"read_parquet_graph_py", {{"nodes_path"}, {"edges_path"}}},
+                                 "Read a Weftnet from a Parquet node file and a Parquet edge file.",
+                                 [](PyObject*, const Args& args) {
+                                   const auto nodes_path = args.path(0);
+                                   const auto edges_path = args.path(1);
+                                   return wrap_weftnet(unwrap(io::read_parquet_graph(nodes_path, edges_path)));
+                                 }};
+
+const Function kWriteWnb{{"write_wnb_py", {{"graph"}, {"path"}}}, "Write a Weftnet to a zstd-compressed .wnb file.",
+                         [](PyObject*, const Args& args) {
+                           const Weftnet& graph = graph_arg(args, 0);
+                           unwrap(io::write_wnb(graph, args.path(1), io::WnbWriteOptions{}));
+                           return Ref::borrow(Py_None);
+                         }};
+
+const Function kWriteParquetGraph{{"write_parquet_graph_py", {{"graph"}, {"nodes_path"}, {"edges_path"}}},
+                                  "Write a Weftnet as a Parquet node file and a Parquet edge file.",
+                                  [](PyObject*, const Args& args) {
+                                    const Weftnet& graph = graph_arg(args, 0);
+                                    const auto nodes_path = args.path(1);
+                                    const auto edges_path = args.path(2);
+                                    unwrap(io::write_parquet_graph(graph, nodes_path, edges_path));
+                                    return Ref::borrow(Py_None);
+                                  }};
+
+const Function kWriteRdf{{"write_rdf", {{"graph"}, {"path"}}}, "Not implemented yet.",
+                         [](PyObject*, const Args& args) -> Ref {
+                           graph_arg(args, 0);
+                           unsupported_write_impl("write_rdf", args.path(1));
+                         }};
+
+const Function kWriteOwl{{"write_owl", {{"graph"}, {"path"}}}, "Not implemented yet.",
+                         [](PyObject*, const Args& args) -> Ref {
+                           graph_arg(args, 0);
+                           unsupported_write_impl("write_owl", args.path(1));
+                         }};
+
 
 /// What an aggregation reads per neighbour: an expression (copied) or a column name, so that a
 /// dotted name aggregates a pattern column.
@@ -135,8 +184,7 @@ const Function kReadSparql{
 const Function kPartitionGraph{{"partition_graph", {{"graph"}, {"n_shards"}, {"strategy", "\"hash\""}}},
                                "Partition `graph` into `n_shards` shards by \"hash\", \"range\" or \"label\".",
                                [](PyObject*, const Args& args) {
-                                 if (!PyWeftnet::check(args.get(0))) args.type_error(0, "Weftnet");
-                                 return partition_for_python(*PyWeftnet::value(args.get(0)), args, 1);
+                                 return partition_for_python(graph_arg(args, 0), args, 1);
                                }};
 
 }  // namespace
@@ -145,6 +193,18 @@ PyMethodDef col_def() { return method_def<kCol>(Receiver::Module); }
 PyMethodDef node_def() { return method_def<kNode>(Receiver::Module); }
 PyMethodDef edge_def() { return method_def<kEdge>(Receiver::Module); }
 PyMethodDef graph_def() { return method_def<kGraph>(Receiver::Module); }
+PyMethodDef read_wnb_py_def() { return method_def<kReadWnb>(Receiver::Module); }
+PyMethodDef read_parquet_graph_py_def() { return method_def<kReadParquetGraph>(Receiver::Module); }
+PyMethodDef write_wnb_py_def() { return method_def<kWriteWnb>(Receiver::Module); }
+PyMethodDef write_parquet_graph_py_def() { return method_def<kWriteParquetGraph>(Receiver::Module); }
+PyMethodDef write_rdf_def() { return method_def<kWriteRdf>(Receiver::Module); }
+PyMethodDef write_owl_def() { return method_def<kWriteOwl>(Receiver::Module); }
+
+void unsupported_write_impl(std::string_view name, const std::filesystem::path& path) {
+  raise(PyExc_NotImplementedError, std::string(name) + " is not implemented in weftnet-core yet (requested path: " +
+                                       path.string() + ")");
+}
+
 PyMethodDef count_def() { return method_def<kCount>(Receiver::Module); }
 PyMethodDef sum_def() { return method_def<kSum>(Receiver::Module); }
 PyMethodDef mean_def() { return method_def<kMean>(Receiver::Module); }

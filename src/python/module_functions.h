@@ -2,6 +2,9 @@
 
 #include <Python.h>
 
+#include <filesystem>
+#include <string_view>
+
 namespace quivel::py {
 
 // Method-table entries of the module's functions, one each.
@@ -23,6 +26,21 @@ PyMethodDef mean_def();
 PyMethodDef list_def();
 PyMethodDef first_def();
 PyMethodDef last_def();
+
+/// `read_wnb_py(path)`, `read_parquet_graph_py(nodes_path, edges_path)`, `write_wnb_py(graph,
+/// path)` (zstd, no schema, no metadata), `write_parquet_graph_py(graph, nodes_path,
+/// edges_path)`, and `write_rdf(graph, path)`, `write_owl(graph, path)`, which are not
+/// implemented.
+PyMethodDef read_wnb_py_def();
+PyMethodDef read_parquet_graph_py_def();
+PyMethodDef write_wnb_py_def();
+PyMethodDef write_parquet_graph_py_def();
+PyMethodDef write_rdf_def();
+PyMethodDef write_owl_def();
+
+/// Always raises NotImplementedError "{name} is not implemented in weftnet-core yet (requested
+/// path: {path})"; the module functions and the Weftnet methods of the unwritten formats share it.
+[[noreturn]] void unsupported_write_impl(std::string_view name, const std::filesystem::path& path);
 
 /// `read_neo4j`, `read_arangodb`, `read_sparql`: a LazyWeftnet over a store connector, which
 /// cannot be collected in this build (no store client is linked).

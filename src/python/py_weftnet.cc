@@ -1,5 +1,6 @@
 // The Python class `Weftnet`: construction from dicts and frames, its tables and counts,
-// neighbourhood queries, subgraphs, coordinate lists, sampling, random walks and partitioning.
+// neighbourhood queries, subgraphs, coordinate lists, graph algorithms, sampling, random walks,
+// partitioning and file writers.
 
 #include "python/py_weftnet.h"
 
@@ -8,11 +9,20 @@
 
 #include <arrow/array.h>
 
+#include "algo/centrality/betweenness.h"
+#include "algo/centrality/degree_centrality.h"
+#include "algo/centrality/pagerank.h"
+#include "algo/community/louvain.h"
+#include "algo/components/connected_components.h"
+#include "algo/paths/shortest_path.h"
 #include "algo/sampling/neighbor_sampling.h"
 #include "algo/sampling/random_walk.h"
 #include "core/base/result.h"
 #include "display/graph_text.h"
 #include "display/profile.h"
+#include "io/parquet/parquet_graph.h"
+#include "io/wnb/wnb_writer.h"
+#include "python/module_functions.h"
 #include "python/convert/arrow_exchange.h"
 #include "python/convert/display_args.h"
 #include "python/runtime/function.h"
@@ -110,6 +120,94 @@ const Function kInDegree{{"Weftnet.in_degree", {{"node_id"}}}, "", [](PyObject* 
                            return int_of(unwrap(graph_of(self).in_degree(args.str(0))));
                          }};
 
+Ref node_frame_of(NodeFrame table) { return PyNodeFrame::wrap(std::make_shared<const NodeFrame>(std::move(table))); }
+
+// src, dst, then the keyword-only weight_col, edge_type (one type or None) and direction.
+const std::vector<Param> kPathParams{
+    {"src"}, {"dst"}, {"weight_col", "None", true}, {"edge_type", "None", true}, {"direction", "\"out\"", true}};
+
+algo::ShortestPathConfig path_config(const Args& args) {
+  algo::ShortestPathConfig config;
+  config.weight_col = args.optional_str(2);
+  if (auto edge_type = args.optional_str(3)) config.edge_type.spec = EdgeTypeSpec::Single{std::move(*edge_type)};
+  config.direction = args.get(4) == nullptr ? Direction::Out : args.direction(4);
+  return config;
+}
+
+const Function kShortestPath{{"Weftnet.shortest_path", kPathParams}, "", [](PyObject* self, const Args& args) {
+                               const std::string src = args.str(0);
+                               const std::string dst = args.str(1);
+                               const auto config = path_config(args);
+                               const auto path = unwrap(algo::shortest_path(graph_of(self), src, dst, config));
+                               return path ? str_list_of(*path) : Ref::borrow(Py_None);
+                             }};
+
+const Function kAllShortestPaths{{"Weftnet.all_shortest_paths", kPathParams}, "", [](PyObject* self, const Args& args) {
+                                   const std::string src = args.str(0);
+                                   const std::string dst = args.str(1);
+                                   const auto config = path_config(args);
+                                   const auto paths = unwrap(algo::all_shortest_paths(graph_of(self), src, dst, config));
+                                   Ref list = Ref::checked(PyList_New(0));
+                                   for (const auto& path : paths) {
+                                     if (PyList_Append(list.get(), str_list_of(path).get()) < 0) throw ErrorSet{};
+                                   }
+                                   return list;
+                                 }};
+
+const Function kHasPath{{"Weftnet.has_path", {{"src"}, {"dst"}, {"max_hops", "None", true}}}, "",
+                        [](PyObject* self, const Args& args) {
+                          const std::string src = args.str(0);
+                          const std::string dst = args.str(1);
+                          const auto max_hops = args.is_none(2) ? std::nullopt : std::optional{args.u64(2)};
+                          return bool_of(unwrap(algo::has_path(graph_of(self), src, dst, max_hops)));
+                        }};
+
+const Function kPagerank{{"Weftnet.pagerank",
+                          {{"damping", "0.85", true}, {"max_iter", "100", true}, {"epsilon", "1e-6", true},
+                           {"weight_col", "None", true}}},
+                         "", [](PyObject* self, const Args& args) {
+                           algo::PageRankConfig config;
+                           if (args.get(0)) config.damping = args.f64(0);
+                           if (args.get(1)) config.max_iter = args.u64(1);
+                           if (args.get(2)) config.epsilon = args.f64(2);
+                           config.weight_col = args.optional_str(3);
+                           return node_frame_of(unwrap(algo::pagerank(graph_of(self), config)));
+                         }};
+
+const Function kDegreeCentrality{{"Weftnet.degree_centrality", {{"direction", "\"out\""}}}, "",
+                                 [](PyObject* self, const Args& args) {
+                                   const Direction direction = args.get(0) == nullptr ? Direction::Out : args.direction(0);
+                                   return node_frame_of(unwrap(algo::degree_centrality(graph_of(self), direction)));
+                                 }};
+
+const Function kBetweennessCentrality{{"Weftnet.betweenness_centrality", {{"weight_col", "None", true}}}, "",
+                                      [](PyObject* self, const Args& args) {
+                                        const algo::BetweennessConfig config{args.optional_str(0)};
+                                        return node_frame_of(unwrap(algo::betweenness_centrality(graph_of(self), config)));
+                                      }};
+
+const Function kCommunityDetection{
+    {"Weftnet.community_detection",
+     {{"algorithm", "\"louvain\"", true}, {"resolution", "1.0", true}, {"seed", "None", true}}},
+    "",
+    [](PyObject* self, const Args& args) {
+      const std::string algorithm = args.get(0) ? args.str(0) : "louvain";
+      algo::CommunityConfig config;
+      if (args.get(1)) config.resolution = args.f64(1);
+      if (!args.is_none(2)) config.seed = args.u64(2);
+      if (algorithm != "louvain") raise(PyExc_ValueError, "unsupported community_detection algorithm: " + algorithm);
+      return node_frame_of(unwrap(algo::community_detection(graph_of(self), config)));
+    },
+};
+
+const Function kConnectedComponents{{"Weftnet.connected_components", {}}, "", [](PyObject* self, const Args&) {
+                                      return node_frame_of(unwrap(algo::connected_components(graph_of(self))));
+                                    }};
+
+const Function kLargestConnectedComponent{{"Weftnet.largest_connected_component", {}}, "",
+                                          [](PyObject* self, const Args&) {
+                                            return wrap_weftnet(unwrap(algo::largest_connected_component(graph_of(self))));
+                                          }};
 // Each hop draws 25 neighbours unless told otherwise; `hops` 0 still gets one entry.
 constexpr std::size_t kDefaultFanOut = 25;
 
@@ -178,6 +276,27 @@ const Function kLazy{
     },
 };
 
+const Function kWriteWnb{{"Weftnet.write_wnb", {{"path"}}}, "Write this graph to a zstd-compressed .wnb file.",
+                         [](PyObject* self, const Args& args) {
+                           unwrap(io::write_wnb(graph_of(self), args.path(0), io::WnbWriteOptions{}));
+                           return Ref::borrow(Py_None);
+                         }};
+
+const Function kWriteParquetGraph{{"Weftnet.write_parquet_graph", {{"nodes_path"}, {"edges_path"}}},
+                                  "Write this graph as a Parquet node file and a Parquet edge file.",
+                                  [](PyObject* self, const Args& args) {
+                                    const auto nodes_path = args.path(0);
+                                    const auto edges_path = args.path(1);
+                                    unwrap(io::write_parquet_graph(graph_of(self), nodes_path, edges_path));
+                                    return Ref::borrow(Py_None);
+                                  }};
+
+const Function kWriteRdf{{"Weftnet.write_rdf", {{"path"}}}, "Not implemented yet.",
+                         [](PyObject*, const Args& args) -> Ref { unsupported_write_impl("write_rdf", args.path(0)); }};
+
+const Function kWriteOwl{{"Weftnet.write_owl", {{"path"}}}, "Not implemented yet.",
+                         [](PyObject*, const Args& args) -> Ref { unsupported_write_impl("write_owl", args.path(0)); }};
+
 // Text methods: previews and reports laid out from the display models.
 Ref graph_preview(PyObject* self, const Args& args, display::DisplayView view) {
   return text_of(display::render_graph_view(graph_of(self), display_options_arg(args, view, 5, false)));
@@ -227,6 +346,12 @@ ClassSpec WeftnetTag::spec() {
           method_def<kNodeCount>(Receiver::Self),
           method_def<kEdgeCount>(Receiver::Self),
           method_def<kDensity>(Receiver::Self),
+          method_def<kHead>(Receiver::Self),
+          method_def<kTail>(Receiver::Self),
+          method_def<kInfo>(Receiver::Self),
+          method_def<kSchema>(Receiver::Self),
+          method_def<kGlimpse>(Receiver::Self),
+          method_def<kDescribe>(Receiver::Self),
           method_def<kLazy>(Receiver::Self),
           method_def<kSubgraph>(Receiver::Self),
           method_def<kSubgraphByLabel>(Receiver::Self),
@@ -237,12 +362,19 @@ ClassSpec WeftnetTag::spec() {
           method_def<kNeighbors>(Receiver::Self),
           method_def<kOutDegree>(Receiver::Self),
           method_def<kInDegree>(Receiver::Self),
-          method_def<kHead>(Receiver::Self),
-          method_def<kTail>(Receiver::Self),
-          method_def<kGlimpse>(Receiver::Self),
-          method_def<kDescribe>(Receiver::Self),
-          method_def<kInfo>(Receiver::Self),
-          method_def<kSchema>(Receiver::Self),
+          method_def<kPagerank>(Receiver::Self),
+          method_def<kConnectedComponents>(Receiver::Self),
+          method_def<kLargestConnectedComponent>(Receiver::Self),
+          method_def<kShortestPath>(Receiver::Self),
+          method_def<kAllShortestPaths>(Receiver::Self),
+          method_def<kBetweennessCentrality>(Receiver::Self),
+          method_def<kDegreeCentrality>(Receiver::Self),
+          method_def<kCommunityDetection>(Receiver::Self),
+          method_def<kHasPath>(Receiver::Self),
+          method_def<kWriteWnb>(Receiver::Self),
+          method_def<kWriteParquetGraph>(Receiver::Self),
+          method_def<kWriteRdf>(Receiver::Self),
+          method_def<kWriteOwl>(Receiver::Self),
           method_def<kPartition>(Receiver::Self),
       },
       {},

@@ -91,7 +91,7 @@ IoFailure IoFailure::from_errno(int code) {
   if (code == ENOENT) kind = IoErrorKind::NotFound;
   if (code == EACCES || code == EPERM) kind = IoErrorKind::PermissionDenied;
   if (code == EEXIST) kind = IoErrorKind::AlreadyExists;
-  return IoFailure{kind, std::strerror(code), code, false};
+  return IoFailure{kind, cat(std::strerror(code), " (os error ", std::to_string(code), ")"), code, false};
 }
 
 WNError WNError::from_arrow(const arrow::Status& status) {

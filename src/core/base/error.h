@@ -87,7 +87,8 @@ struct IoFailure {
   int os_code = 0;              // errno of an operating-system failure, 0 otherwise
   bool wraps_library = false;   // true for a wrapped Arrow (or other library) error
 
-  /// An operating-system failure from errno, with the system's description as its message.
+  /// An operating-system failure from errno; its message is the system's description followed
+  /// by " (os error N)".
   static IoFailure from_errno(int code);
 };
 

@@ -174,9 +174,14 @@ std::int64_t Args::i64(std::size_t index) const {
 
 double Args::f64(std::size_t index) const {
   PyObject* value = get(index);
-  if (value == nullptr || !(PyFloat_Check(value) || PyLong_Check(value))) type_error(index, "float");
+  if (value == nullptr || PyUnicode_Check(value)) type_error(index, "float");
+  // Anything with __float__ or __index__ converts: ints, NumPy scalars, decimals.
   const double result = PyFloat_AsDouble(value);
-  if (result == -1.0 && PyErr_Occurred()) throw ErrorSet{};
+  if (result == -1.0 && PyErr_Occurred()) {
+    if (!PyErr_ExceptionMatches(PyExc_TypeError)) throw ErrorSet{};
+    PyErr_Clear();
+    type_error(index, "float");
+  }
   return result;
 }
 

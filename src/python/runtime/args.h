@@ -68,7 +68,7 @@ class Args {
   std::vector<std::uint64_t> u64_list(std::size_t index) const;
   /// A Python int as a signed 64-bit value.
   std::int64_t i64(std::size_t index) const;
-  /// A Python float or int.
+  /// A Python float or anything that converts to one (an int, a NumPy scalar); not a str.
   double f64(std::size_t index) const;
   /// A str or os.PathLike[str], encoded with the file-system encoding.
   std::filesystem::path path(std::size_t index) const;

@@ -8,25 +8,14 @@
 #include <utility>
 #include <vector>
 
-#include <arrow/array/array_primitive.h>
-#include <arrow/record_batch.h>
-
-#include "core/table/frame_batches.h"
+#include "algo/algo_graphs.h"
 
 namespace quivel::algo {
 namespace {
 
-using Edges = std::vector<std::pair<std::string, std::string>>;
-using Ids = std::vector<std::string>;
-
-Weftnet graph_of(const Ids& ids, const Edges& edge_list) {
-  return Weftnet::make(testing::nodes(ids), testing::edges(edge_list)).expect("test graph is valid");
-}
-
-std::vector<std::uint32_t> component_column(const NodeFrame& table) {
-  const auto& values = static_cast<const arrow::UInt32Array&>(*table.column("component_id"));
-  return {values.raw_values(), values.raw_values() + values.length()};
-}
+using testing::Edges;
+using testing::graph_of;
+using testing::Ids;
 
 Ids node_ids(const Weftnet& graph) {
   Ids ids;
@@ -63,7 +52,7 @@ TEST_P(Components, NumbersByLowestRowAndPicksLargest) {
 
   const auto table = connected_components(graph);
   ASSERT_TRUE(table.ok()) << table.error().message();
-  EXPECT_EQ(component_column(*table), c.components);
+  EXPECT_EQ(testing::values_of<arrow::UInt32Type>(*table, "component_id"), c.components);
 
   const auto largest = largest_connected_component(graph);
   ASSERT_TRUE(largest.ok()) << largest.error().message();

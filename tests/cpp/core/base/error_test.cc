@@ -51,7 +51,7 @@ std::vector<MessageCase> message_cases() {
       {"NegativeWeight", E::NegativeWeight{"w"}, "negative weight encountered in column: w"},
       {"ConnectorError", E::ConnectorError{"m"}, "connector error: m"},
       {"UnsupportedOperation", E::UnsupportedOperation{"m"}, "unsupported operation: m"},
-      {"IoError", E::IoError{IoFailure::from_errno(ENOENT)}, "No such file or directory"},
+      {"IoError", E::IoError{IoFailure::from_errno(ENOENT)}, "No such file or directory (os error 2)"},
       {"Unquoted", E::NodeNotFound{"a \"b\"\n"}, "node not found: a \"b\"\n"},
   };
 }

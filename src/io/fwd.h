@@ -1,0 +1,11 @@
+#pragma once
+
+#include "core/graph/fwd.h"
+
+namespace quivel::io {
+
+class PendingFile;
+struct WnbWriteOptions;
+struct WnbReadOptions;
+
+}  // namespace quivel::io

@@ -1,0 +1,183 @@
+#include "io/wnb/wnb_writer.h"
+
+#include <ctime>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <utility>
+
+#include <absl/container/flat_hash_set.h>
+#include <arrow/array.h>
+#include <arrow/buffer.h>
+#include <arrow/io/memory.h>
+#include <arrow/ipc/writer.h>
+#include <arrow/record_batch.h>
+#include <oneapi/tbb/parallel_invoke.h>
+#include <oneapi/tbb/parallel_sort.h>
+
+#include "core/graph/weftnet.h"
+#include "io/file_io.h"
+#include "io/wnb/block_codec.h"
+#include "io/wnb/wnb_json.h"
+
+namespace quivel::io {
+namespace {
+
+constexpr std::int32_t kIpcAlignment = 64;
+
+std::string utc_now() {
+  const std::time_t now = std::time(nullptr);
+  std::tm parts{};
+  gmtime_r(&now, &parts);
+  char text[32];
+  const std::size_t length = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts);
+  return std::string(text, length);
+}
+
+std::vector<std::string> owned(const std::vector<std::string_view>& views) {
+  return std::vector<std::string>(views.begin(), views.end());
+}
+
+void append_le(std::string& out, std::uint64_t value, int bytes) {
+  for (int byte = 0; byte < bytes; ++byte) out.push_back(static_cast<char>(value >> (8 * byte)));
+}
+
+std::span<const std::uint8_t> bytes_of(const arrow::Buffer& buffer) {
+  return {buffer.data(), static_cast<std::size_t>(buffer.size())};
+}
+
+/// Every id with its row, byte-sorted by id (ids are unique in a node table).
+std::vector<std::pair<std::string_view, std::uint32_t>> ids_by_text(const NodeFrame& nodes) {
+  std::vector<std::pair<std::string_view, std::uint32_t>> ids(nodes.num_rows());
+  for (std::uint32_t row = 0; row < nodes.num_rows(); ++row) ids[row] = {nodes.id_at(row), row};
+  tbb::parallel_sort(ids.begin(), ids.end());
+  return ids;
+}
+
+}  // namespace
+
+Result<std::vector<std::string>> collect_node_labels(const NodeFrame& nodes) {
+  const std::shared_ptr<arrow::Array> column = nodes.column("_label");
+  if (!column) return WNError(WNError::MissingReservedColumn{"_label"});
+  const auto* lists = dynamic_cast<const arrow::ListArray*>(column.get());
+  if (!lists) return WNError(WNError::ReservedColumnType{"_label", "List<Utf8>", "non-List array"});
+  const auto* items = dynamic_cast<const arrow::StringArray*>(lists->values().get());
+  if (!items) return WNError(WNError::ReservedColumnType{"_label", "List<Utf8>", "non-Utf8 child array"});
+  absl::flat_hash_set<std::string_view> distinct;
+  for (std::int64_t item = 0; item < items->length(); ++item) {
+    if (items->IsValid(item)) distinct.insert(items->GetView(item));
+  }
+  std::vector<std::string> labels(distinct.begin(), distinct.end());
+  std::sort(labels.begin(), labels.end());
+  return labels;
+}
+
+std::vector<std::string> collect_edge_types(const EdgeFrame& edges) {
+  std::vector<std::string> types = owned(edges.edge_types());
+  std::sort(types.begin(), types.end());
+  return types;
+}
+
+Result<std::shared_ptr<arrow::Buffer>> encode_record_batch(const arrow::RecordBatch& batch) {
+  QV_ASSIGN_OR_RETURN(std::shared_ptr<arrow::io::BufferOutputStream> sink, arrow::io::BufferOutputStream::Create());
+  arrow::ipc::IpcWriteOptions options = arrow::ipc::IpcWriteOptions::Defaults();
+  options.alignment = kIpcAlignment;
+  QV_ASSIGN_OR_RETURN(std::shared_ptr<arrow::ipc::RecordBatchWriter> writer,
+                      arrow::ipc::MakeFileWriter(sink, batch.schema(), options));
+  QV_TRY(writer->WriteRecordBatch(batch));
+  QV_TRY(writer->Close());
+  QV_ASSIGN_OR_RETURN(std::shared_ptr<arrow::Buffer> file, sink->Finish());
+  return file;
+}
+
+Result<std::string> wnb_image(const Weftnet& graph, const WnbWriteOptions& options) {
+  const NodeFrame& nodes = graph.nodes();
+  const EdgeFrame& edges = graph.edges();
+
+  std::string schema;
+  if (options.schema) {
+    QV_ASSIGN_OR_RETURN(schema, compact_json(*options.schema));
+  }
+  QV_ASSIGN_OR_RETURN(std::vector<std::string> labels, collect_node_labels(nodes));
+  std::vector<std::string> types = collect_edge_types(edges);
+
+  WnbHeader header;
+  header.created_at = utc_now();
+  header.node_count = nodes.num_rows();
+  header.edge_count = edges.num_rows();
+  header.has_schema = !schema.empty();
+  header.compression = compression_name(options.compression);
+  header.node_columns = owned(nodes.column_names());
+  header.edge_columns = owned(edges.column_names());
+  header.node_labels = labels;
+  header.edge_types = types;
+  QV_ASSIGN_OR_RETURN(header.metadata, metadata_json(options.metadata));
+  QV_ASSIGN_OR_RETURN(const std::string header_text, header_json(header));
+  if (header_text.size() > UINT32_MAX) {
+    return library_error("wnb header of " + std::to_string(header_text.size()) +
+                         " bytes exceeds the 4 GiB its length field holds");
+  }
+
+  // The tables and the index are encoded side by side on the pool; their failures are reported
+  // in the order the steps are written: both tables' IPC files, both blocks, then the index.
+  struct Encoded {
+    std::optional<Result<std::shared_ptr<arrow::Buffer>>> ipc;
+    std::optional<Result<std::string>> block;
+  };
+  Encoded node, edge;
+  const auto encode_table = [&](const arrow::RecordBatch& batch, Encoded& out) {
+    out.ipc = encode_record_batch(batch);
+    if (out.ipc->ok()) out.block = compress_block(bytes_of(***out.ipc), options.compression);
+  };
+  std::optional<Result<std::string>> index_text, index_block;
+  tbb::parallel_invoke([&] { encode_table(*nodes.batch(), node); }, [&] { encode_table(*edges.batch(), edge); },
+                       [&] {
+                         index_text = index_json(ids_by_text(nodes), labels, types);
+                         if (!index_text->ok()) return;
+                         const std::string& text = **index_text;
+                         index_block = compress_block(
+                             {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}, options.compression);
+                       });
+  QV_TRY(*node.ipc);
+  QV_TRY(*edge.ipc);
+  QV_TRY(*node.block);
+  QV_TRY(*edge.block);
+  QV_TRY(*index_text);
+  QV_TRY(*index_block);
+  const std::string& node_block = **node.block;
+  const std::string& edge_block = **edge.block;
+  const std::string& index_block_bytes = **index_block;
+
+  std::string image;
+  image.reserve(kWnbMinimumSize + header_text.size() + 4 * 8 + schema.size() + node_block.size() +
+                edge_block.size() + index_block_bytes.size() + 256);
+  image.append(kWnbMagic.data(), kWnbMagic.size());
+  append_le(image, kWnbVersionMajor, 2);
+  append_le(image, kWnbVersionMinor, 2);
+  WnbFooter footer;
+  footer.header_offset = image.size();
+  append_le(image, header_text.size(), 4);
+  image += header_text;
+  // Each block: its offset is where its 64-bit length goes.
+  const auto append_block = [&](std::uint64_t& offset, std::string_view block) {
+    offset = image.size();
+    append_le(image, block.size(), 8);
+    image += block;
+  };
+  append_block(footer.schema_offset, schema);
+  append_block(footer.node_offset, node_block);
+  append_block(footer.edge_offset, edge_block);
+  append_block(footer.index_offset, index_block_bytes);
+  footer.footer_offset = image.size();
+  const std::string footer_text = footer_json(footer);
+  image += footer_text;
+  append_le(image, footer_text.size(), 8);
+  return image;
+}
+
+Result<void> write_wnb(const Weftnet& graph, const std::filesystem::path& path, const WnbWriteOptions& options) {
+  QV_ASSIGN_OR_RETURN(const std::string image, wnb_image(graph, options));
+  return replace_file(path, image);
+}
+
+}  // namespace quivel::io

@@ -1,0 +1,48 @@
+#include "io/file_io.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "io/io_graphs.h"
+
+namespace quivel::io {
+namespace {
+
+TEST(PendingFile, DroppedBeforeCommitLeavesNothing) {
+  testing::TempDir dir;
+  testing::write_text(dir / "f", "old");
+  {
+    PendingFile file = PendingFile::create(dir / "f").expect("created");
+    ASSERT_TRUE(file.write_all("new").ok());
+    EXPECT_EQ(dir.names().size(), 2u) << "the temporary file sits beside the target";
+  }
+  EXPECT_EQ(testing::file_text(dir / "f"), "old");
+  EXPECT_EQ(dir.names(), std::vector<std::string>{"f"});
+}
+
+TEST(PendingFile, ReplacesThroughSymbolicLinks) {
+  testing::TempDir dir;
+  testing::write_text(dir / "target", "old");
+  std::filesystem::create_symlink("target", dir / "link");
+  ASSERT_TRUE(replace_file(dir / "link", "new").ok());
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "link"));
+  EXPECT_EQ(testing::file_text(dir / "target"), "new");
+}
+
+TEST(PendingFile, WritesDevicesInPlace) {
+  ASSERT_TRUE(replace_file("/dev/null", "anything").ok());
+  struct stat info {};
+  ::stat("/dev/null", &info);
+  EXPECT_TRUE(S_ISCHR(info.st_mode));
+}
+
+TEST(ReadFile, ReadsWholeFilesAndReportsTheSystemError) {
+  testing::TempDir dir;
+  const std::string text(100000, 'x');
+  testing::write_text(dir / "f", text);
+  EXPECT_EQ(read_file(dir / "f").expect("read")->ToString(), text);
+  EXPECT_EQ(read_file(dir.path()).error().message(), "Is a directory (os error 21)");
+}
+
+}  // namespace
+}  // namespace quivel::io

@@ -1,0 +1,200 @@
+import json
+import os
+import pathlib
+import struct
+
+import pyarrow as pa
+import pyarrow.ipc as ipc
+import pyarrow.parquet as pq
+import pytest
+
+import quivel
+from conftest import raises
+
+
+def tables(graph):
+    return graph.nodes().to_pyarrow(), graph.edges().to_pyarrow()
+
+
+def assert_same_graph(actual, expected):
+    for got, want in zip(tables(actual), tables(expected)):
+        assert got.schema.equals(want.schema, check_metadata=True)
+        assert got.equals(want)
+
+
+@pytest.fixture
+def empty_edges_graph():
+    return quivel.graph(
+        nodes={"_id": ["a"], "_label": [["L"]]},
+        edges={"_src": [], "_dst": [], "_type": [], "_direction": []},
+    )
+
+
+@pytest.mark.parametrize("as_path", [str, pathlib.Path], ids=["str", "pathlib"])
+def test_wnb_round_trip_by_function_and_method(graph, tmp_path, as_path):
+    by_function = as_path(tmp_path / "f.wnb")
+    by_method = as_path(tmp_path / "m.wnb")
+    assert quivel.write_wnb(graph, by_function) is None
+    assert graph.write_wnb(by_method) is None
+    assert_same_graph(quivel.read_wnb(by_function), graph)
+    assert_same_graph(quivel.read_wnb_py(by_method), graph)
+
+
+def test_aliases_are_the_py_functions():
+    for alias in ("read_wnb", "read_parquet_graph", "write_wnb", "write_parquet_graph"):
+        function = getattr(quivel, alias + "_py")
+        assert getattr(quivel, alias) is function
+        assert function.__name__ == alias + "_py"
+        assert function.__module__ == "_quivel"
+    all_names = quivel.__all__
+    assert all_names[-4:] == ["read_wnb", "read_parquet_graph", "write_wnb", "write_parquet_graph"]
+
+
+def test_signatures():
+    assert quivel.read_parquet_graph.__text_signature__ == "($module, nodes_path, edges_path)"
+    assert quivel.write_wnb.__text_signature__ == "($module, graph, path)"
+    assert quivel.Weftnet.write_parquet_graph.__text_signature__ == "($self, nodes_path, edges_path)"
+
+
+def read_parts(path):
+    """The header, index and decoded IPC blocks of a zstd .wnb file, read with pyarrow only."""
+    data = pathlib.Path(path).read_bytes()
+    assert data[:8] == b"WFTNET\x01\x00" and struct.unpack_from("<HH", data, 8) == (1, 0)
+    (footer_length,) = struct.unpack_from("<Q", data, len(data) - 8)
+    footer = json.loads(data[len(data) - 8 - footer_length : len(data) - 8])
+    (header_length,) = struct.unpack_from("<I", data, 12)
+    header = json.loads(data[16 : 16 + header_length])
+
+    def block(offset):
+        (length,) = struct.unpack_from("<Q", data, offset)
+        compressed = pa.BufferReader(data[offset + 8 : offset + 8 + length])
+        # The frames carry no content size: a streaming decoder needs none.
+        return pa.py_buffer(pa.CompressedInputStream(compressed, "zstd").read())
+
+    return header, footer, block
+
+
+def test_pyarrow_reads_the_ipc_blocks(graph, tmp_path):
+    path = tmp_path / "g.wnb"
+    graph.write_wnb(path)
+    header, footer, block = read_parts(path)
+    assert header["compression"] == "zstd"
+    assert header["metadata"] == {} and header["has_schema"] is False
+    assert list(footer) == ["header_offset", "schema_offset", "node_offset", "edge_offset", "index_offset",
+                            "footer_offset"]
+    nodes = ipc.open_file(block(footer["node_offset"])).read_all()
+    edges = ipc.open_file(block(footer["edge_offset"])).read_all()
+    assert nodes.equals(pa.Table.from_batches([graph.nodes().to_pyarrow()]))
+    assert edges.equals(pa.Table.from_batches([graph.edges().to_pyarrow()]))
+
+
+def test_read_errors(tmp_path):
+    error = raises(OSError, lambda: quivel.read_wnb(tmp_path / "missing.wnb"))
+    assert error.args == ("No such file or directory (os error 2)",)
+    (tmp_path / "bad.wnb").write_bytes(b"NOTAWNB!" + bytes(20))
+    error = raises(ValueError, lambda: quivel.read_wnb(tmp_path / "bad.wnb"))
+    assert error.args == ("parse error: invalid wnb magic",)
+    (tmp_path / "short.wnb").write_bytes(b"WFTNET")
+    assert raises(ValueError, lambda: quivel.read_wnb(tmp_path / "short.wnb")).args == (
+        "parse error: wnb file is too short",
+    )
+
+
+def test_argument_errors_touch_no_file(graph, tmp_path):
+    target = tmp_path / "x.wnb"
+    error = raises(TypeError, lambda: quivel.write_wnb(42, target))
+    assert "graph" in str(error)
+    error = raises(TypeError, lambda: quivel.write_wnb(graph, bytes(target)))
+    assert str(error) == "path arguments must be str or os.PathLike[str]"
+    raises(TypeError, lambda: graph.write_parquet_graph(tmp_path / "n.parquet", 7))
+    assert os.listdir(tmp_path) == []
+
+
+@pytest.mark.parametrize("name", ["write_rdf", "write_owl"])
+def test_unimplemented_writers_raise_and_create_nothing(graph, tmp_path, name):
+    target = tmp_path / "x.rdf"
+    expected = f"{name} is not implemented in weftnet-core yet (requested path: {target})"
+    assert raises(NotImplementedError, lambda: getattr(quivel, name)(graph, target)).args == (expected,)
+    assert raises(NotImplementedError, lambda: getattr(graph, name)(str(target))).args == (expected,)
+    assert "graph" in str(raises(TypeError, lambda: getattr(quivel, name)(42, target)))
+    assert raises(TypeError, lambda: getattr(graph, name)(b"x.rdf")).args == (
+        "path arguments must be str or os.PathLike[str]",
+    )
+    assert not target.exists()
+
+
+def test_parquet_round_trip_and_pyarrow_reads_the_files(graph, tmp_path):
+    nodes_path, edges_path = tmp_path / "n.parquet", tmp_path / "e.parquet"
+    assert quivel.write_parquet_graph(graph, nodes_path, edges_path) is None
+    assert_same_graph(quivel.read_parquet_graph(nodes_path, edges_path), graph)
+    nodes = pq.read_table(nodes_path)
+    edges = pq.read_table(edges_path)
+    assert nodes.schema.field("_label").type == pa.list_(pa.string())
+    assert edges.schema.field("_direction").type == pa.int8()
+    assert edges.column("_src").to_pylist() == ["x", "x", "z"]
+    metadata = pq.read_metadata(edges_path)
+    assert metadata.row_group(0).column(0).compression == "UNCOMPRESSED"
+
+
+def test_graphs_without_edges_or_nodes_read_back(empty_edges_graph, tmp_path):
+    empty = quivel.graph(nodes={"_id": [], "_label": []}, edges={"_src": [], "_dst": [], "_type": [], "_direction": []})
+    for number, graph in enumerate([empty_edges_graph, empty]):
+        nodes_path, edges_path = tmp_path / f"n{number}.parquet", tmp_path / f"e{number}.parquet"
+        graph.write_parquet_graph(nodes_path, edges_path)
+        assert pq.read_metadata(edges_path).num_row_groups == 0
+        assert_same_graph(quivel.read_parquet_graph(nodes_path, edges_path), graph)
+        graph.write_wnb(tmp_path / f"g{number}.wnb")
+        assert_same_graph(quivel.read_wnb(tmp_path / f"g{number}.wnb"), graph)
+
+
+def test_failed_pair_write_keeps_the_old_pair(graph, empty_edges_graph, tmp_path):
+    nodes_path, edges_path = tmp_path / "n.parquet", tmp_path / "e.parquet"
+    empty_edges_graph.write_parquet_graph(nodes_path, edges_path)
+    before = nodes_path.read_bytes(), edges_path.read_bytes()
+    error = raises(OSError, lambda: graph.write_parquet_graph(nodes_path, tmp_path / "missing" / "e.parquet"))
+    assert error.args == ("No such file or directory (os error 2)",)
+    assert (nodes_path.read_bytes(), edges_path.read_bytes()) == before
+    assert sorted(os.listdir(tmp_path)) == ["e.parquet", "n.parquet"]
+
+
+def test_written_files_have_the_umask_mode(graph, tmp_path):
+    old = os.umask(0o027)
+    try:
+        graph.write_wnb(tmp_path / "g.wnb")
+        graph.write_parquet_graph(tmp_path / "n.parquet", tmp_path / "e.parquet")
+    finally:
+        os.umask(old)
+    for name in ("g.wnb", "n.parquet", "e.parquet"):
+        assert (tmp_path / name).stat().st_mode & 0o777 == 0o640
+
+
+def test_parquet_read_errors(graph, tmp_path):
+    nodes_path, edges_path = tmp_path / "n.parquet", tmp_path / "e.parquet"
+    graph.write_parquet_graph(nodes_path, edges_path)
+    error = raises(OSError, lambda: quivel.read_parquet_graph(tmp_path / "none.parquet", edges_path))
+    assert error.args == ("No such file or directory (os error 2)",)
+    # Nodes without the edges' endpoints, and a node file with a reserved user column.
+    pq.write_table(pa.table({"_id": ["x"], "_label": [["P"]]}), nodes_path)
+    assert raises(ValueError, lambda: quivel.read_parquet_graph(nodes_path, edges_path)).args == (
+        "dangling edge: x -> y",
+    )
+    pq.write_table(pa.table({"_id": ["x"], "_label": [["P"]], "_extra": [1]}), nodes_path)
+    assert raises(ValueError, lambda: quivel.read_parquet_graph(nodes_path, edges_path)).args == (
+        "reserved column name is not allowed for user data: _extra",
+    )
+    pq.write_table(pa.table({"_id": ["x", "x"], "_label": [["P"], []]}), nodes_path, row_group_size=1)
+    assert raises(ValueError, lambda: quivel.read_parquet_graph(nodes_path, edges_path)).args == (
+        "duplicate node id: x",
+    )
+    nodes_path.write_bytes(b"not parquet")
+    raises(OSError, lambda: quivel.read_parquet_graph(nodes_path, edges_path))
+
+
+def test_writing_replaces_a_file_and_refuses_a_folder(graph, empty_edges_graph, tmp_path):
+    target = tmp_path / "g.wnb"
+    graph.write_wnb(target)
+    empty_edges_graph.write_wnb(target)
+    assert quivel.read_wnb(target).edge_count() == 0
+    assert sorted(os.listdir(tmp_path)) == ["g.wnb"]
+    error = raises(OSError, lambda: graph.write_wnb(tmp_path))
+    assert error.args == ("Is a directory (os error 21)",)
