@@ -141,6 +141,24 @@ def best_of(call, repeats):
     return best, result
 
 
+def measure_row(node_count, query, calls, repeats):
+    """Times each tool's call, checks that all agree with the first, and prints the row."""
+    times = {}
+    expected = None
+    for tool, call in calls.items():
+        times[tool], result = best_of(call, repeats)
+        got = summary(result)
+        expected = expected or got
+        if got != expected:
+            raise SystemExit(f"{tool} disagrees on {query} at {node_count} nodes: {got} vs {expected}")
+    ours = times["quivel"]
+    line = (f"{node_count:>9} {query:>11} {expected[0]:>9} | {ours:>9.4f} | {times['pyarrow']:>9.4f} "
+            f"{fmt_ratio(times['pyarrow'], ours):>7}")
+    if "polars" in times:
+        line += f" | {times['polars']:>9.4f} {fmt_ratio(times['polars'], ours):>7}"
+    print(line, flush=True)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--large", action="store_true", help="also measure 10^7 nodes")
@@ -159,38 +177,12 @@ def main():
         if with_polars:
             tools["polars"] = polars_queries(nodes)
         for query in QUERIES:
-            times = {}
-            expected = None
-            for tool, queries in tools.items():
-                times[tool], result = best_of(queries[query], args.repeats)
-                got = summary(result)
-                expected = expected or got
-                if got != expected:
-                    raise SystemExit(f"{tool} disagrees on {query} at {node_count} nodes: {got} vs {expected}")
-            ours = times["quivel"]
-            line = (f"{node_count:>9} {query:>11} {expected[0]:>9} | {ours:>9.4f} | {times['pyarrow']:>9.4f} "
-                    f"{fmt_ratio(times['pyarrow'], ours):>7}")
-            if with_polars:
-                line += f" | {times['polars']:>9.4f} {fmt_ratio(times['polars'], ours):>7}"
-            print(line, flush=True)
+            measure_row(node_count, query, {tool: queries[query] for tool, queries in tools.items()}, args.repeats)
         lazy_seconds, _ = best_of(graph.lazy, args.repeats)
         print(f"{node_count:>9} {'lazy()':>11} {'':>9} | {lazy_seconds:>9.6f} |  (starting a query, included above)")
         del graph, tools
     nodes, edges = generate(ID_IN_NODES)
-    times = {}
-    expected = None
-    for tool, query in id_in_queries(nodes, edges).items():
-        times[tool], result = best_of(query, args.repeats)
-        got = summary(result)[0]
-        expected = expected or got
-        if got != expected:
-            raise SystemExit(f"{tool} disagrees on id_in: {got} rows vs {expected}")
-    ours = times["quivel"]
-    line = (f"{ID_IN_NODES:>9} {'id_in':>11} {expected:>9} | {ours:>9.4f} | {times['pyarrow']:>9.4f} "
-            f"{fmt_ratio(times['pyarrow'], ours):>7}")
-    if with_polars:
-        line += f" | {times['polars']:>9.4f} {fmt_ratio(times['polars'], ours):>7}"
-    print(line, flush=True)
+    measure_row(ID_IN_NODES, "id_in", id_in_queries(nodes, edges), args.repeats)
     print("ratio: the peer's time divided by quivel's (above 1 means quivel is faster).")
     if not with_polars:
         print_missing("polars")
