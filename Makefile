@@ -2,6 +2,7 @@
 # make test:  build, then run the C++ tests (CTest) and the Python tests (pytest)
 # make demo:  build, then run examples/quickstart.py
 # make bench: build, then run every benchmark under bench/
+# make sanitize: build with ASan+UBSan into build/sanitize, run the C++ and Python suites under them
 # make fuzz-wnb: build the .wnb reader fuzzer with sanitizers, run it FUZZ_SECONDS (not in test)
 
 VENV      := .venv
@@ -12,7 +13,7 @@ JOBS      ?= $(shell nproc)
 
 export CMAKE_BUILD_PARALLEL_LEVEL := $(JOBS)
 
-.PHONY: setup build build-with-tests test demo bench fuzz-wnb clean
+.PHONY: setup build build-with-tests test demo bench sanitize fuzz-wnb clean
 
 setup: $(STAMP)
 
@@ -41,6 +42,9 @@ demo: build
 
 bench: build
 	@for script in bench/*.py; do echo "== $$script"; $(PYTHON) $$script || exit 1; done
+
+sanitize: setup
+	JOBS=$(JOBS) scripts/sanitize.sh
 
 FUZZ_SECONDS ?= 600
 FUZZ_DIR     := build/fuzz

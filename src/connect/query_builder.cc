@@ -19,6 +19,9 @@ std::string QueryBuilder::list_contains(const std::string& item, const std::stri
 }
 
 Result<std::string> QueryBuilder::compile_expr(const Expr& expr, const PredicateScope& scope) {
+  if (expr_depth(expr) > kMaxDepth) {
+    return WNError(WNError::InvalidConfig{"expression nests deeper than " + std::to_string(kMaxDepth) + " levels"});
+  }
   return compile_operand(expr, scope, false);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -37,11 +38,17 @@ class QueryBuilder {
 
   virtual ~QueryBuilder() = default;
 
+  /// The deepest predicate `compile_expr` compiles; far beyond what a query written by hand
+  /// reaches, and well within the call stack of any thread.
+  static constexpr std::size_t kMaxDepth = 1000;
+
   /// The predicate's text, children compiled depth first (left before right, a membership's item
   /// before its list, a string operand before its pattern), which is also the order in which its
   /// literals become parameters. Fails on the first part the dialect cannot push down:
   /// TypeMismatch for a reserved column of the other table, UnsupportedOperation for a cast or a
-  /// pattern column.
+  /// pattern column. The walk recurses once per level, so a tree deeper than `kMaxDepth` levels
+  /// is refused first, before any parameter is issued, with InvalidConfig "expression nests
+  /// deeper than 1000 levels".
   Result<std::string> compile_expr(const Expr& expr, const PredicateScope& scope);
 
   /// The spellings of a dialect; `connector` names it in refusals ("Neo4jConnector").

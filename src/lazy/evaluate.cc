@@ -1,13 +1,13 @@
 #include "lazy/evaluate.h"
 
 #include <optional>
+#include <span>
 
 #include <arrow/record_batch.h>
 #include <arrow/type.h>
 
 #include "core/base/debug_text.h"
 #include "core/base/overloaded.h"
-#include "core/query/optimizer/predicate_pushdown.h"
 #include "core/base/result.h"
 #include "core/table/table_shape.h"
 #include "lazy/cell_reader.h"
@@ -147,53 +147,49 @@ WNError pattern_col_outside_match(std::string_view alias, std::string_view field
                                                ") requires PatternMatch execution"});
 }
 
-Result<Value> evaluate(const Expr& expr, const RowContext& context) {
+namespace {
+
+// The value of one node from the values of its operands, in field order.
+Result<Value> evaluate_node(const Expr& expr, std::span<Value> operands, const RowContext& context) {
   return std::visit(
       Overloaded{
           [&](const Expr::Col& col) { return context.column(col.name); },
           [&](const Expr::Literal& literal) -> Result<Value> { return Value::from_scalar(literal.value); },
-          [&](const Expr::BinaryOp& binary) -> Result<Value> {
-            QV_ASSIGN_OR_RETURN(auto left, evaluate(*binary.left, context));
-            QV_ASSIGN_OR_RETURN(auto right, evaluate(*binary.right, context));
-            return evaluate_binary_values(left, binary.op, right);
-          },
-          [&](const Expr::UnaryOp& unary) -> Result<Value> {
-            QV_ASSIGN_OR_RETURN(auto operand, evaluate(*unary.expr, context));
-            return negate(operand);
-          },
-          [&](const Expr::ListContains& contains) -> Result<Value> {
-            QV_ASSIGN_OR_RETURN(auto list, evaluate(*contains.expr, context));
-            QV_ASSIGN_OR_RETURN(auto item, evaluate(*contains.item, context));
-            return list_contains(list, item);
-          },
+          [&](const Expr::BinaryOp& binary) { return evaluate_binary_values(operands[0], binary.op, operands[1]); },
+          [&](const Expr::UnaryOp&) { return negate(operands[0]); },
+          [&](const Expr::ListContains&) { return list_contains(operands[0], operands[1]); },
           [&](const Expr::Cast& cast) -> Result<Value> {
             QV_CHECK(cast.dtype != nullptr, "a cast carries its target type");
-            QV_ASSIGN_OR_RETURN(auto operand, evaluate(*cast.expr, context));
-            return cast_value(std::move(operand), *cast.dtype);
+            return cast_value(std::move(operands[0]), *cast.dtype);
           },
-          [&](const Expr::And& both) -> Result<Value> {
-            QV_ASSIGN_OR_RETURN(auto left, evaluate(*both.left, context));
-            QV_ASSIGN_OR_RETURN(auto right, evaluate(*both.right, context));
-            return logical(left, true, right);
-          },
-          [&](const Expr::Or& either) -> Result<Value> {
-            QV_ASSIGN_OR_RETURN(auto left, evaluate(*either.left, context));
-            QV_ASSIGN_OR_RETURN(auto right, evaluate(*either.right, context));
-            return logical(left, false, right);
-          },
-          [&](const Expr::Not& negated) -> Result<Value> {
-            QV_ASSIGN_OR_RETURN(auto operand, evaluate(*negated.expr, context));
-            if (const auto* flag = operand.get_if<bool>()) return Value(!*flag);
-            return type_mismatch("Not expects bool, got " + debug_string(operand));
+          [&](const Expr::And&) { return logical(operands[0], true, operands[1]); },
+          [&](const Expr::Or&) { return logical(operands[0], false, operands[1]); },
+          [&](const Expr::Not&) -> Result<Value> {
+            if (const auto* flag = operands[0].get_if<bool>()) return Value(!*flag);
+            return type_mismatch("Not expects bool, got " + debug_string(operands[0]));
           },
           [&](const Expr::PatternCol& col) { return context.pattern_column(col.alias, col.field); },
-          [&](const Expr::StringOp& test) -> Result<Value> {
-            QV_ASSIGN_OR_RETURN(auto text, evaluate(*test.expr, context));
-            QV_ASSIGN_OR_RETURN(auto pattern, evaluate(*test.pattern, context));
-            return string_test(test.op, text, pattern);
-          },
+          [&](const Expr::StringOp& test) { return string_test(test.op, operands[0], operands[1]); },
       },
       expr.node);
+}
+
+}  // namespace
+
+Result<Value> evaluate(const Expr& expr, const RowContext& context) {
+  // Post-order is the order of a recursive left-to-right evaluation, so the first error met is
+  // the one it would return.
+  std::optional<WNError> failure;
+  std::optional<Value> value = fold_expr<Value>(expr, [&](const Expr& node, std::span<Value> operands) {
+    Result<Value> result = evaluate_node(node, operands, context);
+    if (!result.ok()) {
+      failure = std::move(result).error();
+      return std::optional<Value>();
+    }
+    return std::optional<Value>(std::move(result).value());
+  });
+  if (!value) return std::move(*failure);
+  return std::move(*value);
 }
 
 Result<Value> evaluate_expr(const arrow::RecordBatch& batch, std::int64_t row, const Expr& expr) {

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <arrow/array.h>
 #include <arrow/record_batch.h>
@@ -139,25 +140,31 @@ Result<ExecutionValue> apply_node(const LogicalPlan& plan, ExecutionValue input,
 
 Result<ExecutionValue> execute(const LogicalPlan& plan, const std::shared_ptr<const Weftnet>& graph) {
   QV_CHECK(graph != nullptr, "execution needs a held graph");
-  const LogicalPlan* node = &plan;
-  // A cache node is transparent: nothing is stored or looked up under its key.
-  while (const auto* cache = node->get_if<Plan::Cache>()) node = cache->input.get();
-  if (node->get_if<Plan::Scan>()) return ExecutionValue::Graph{*graph};
-  if (const auto* hint = node->get_if<Plan::Hint>()) {
-    // The hinted strategies evaluate the input themselves.
-    return std::visit(Overloaded{
-                          [&](const PlanHint::TopK& top_k) { return execute_top_k(*hint->input, graph, top_k.n); },
-                          [&](const PlanHint::LimitAware& limit) {
-                            return execute_limit_aware(*hint->input, graph, limit.n);
-                          },
-                          [&](const PlanHint::PartitionParallel&) {
-                            return execute_partition_parallel(*hint->input, graph);
-                          },
-                      },
-                      hint->hint.kind);
+  // The nodes applied to the scan's graph, outermost first. A cache node is transparent: nothing
+  // is stored or looked up under its key; so is a hint over a node it does not change. A hint
+  // that does stands for the node it hints, which is skipped.
+  std::vector<const LogicalPlan*> applied;
+  for (const LogicalPlan* node = &plan; !node->get_if<Plan::Scan>();) {
+    const LogicalPlan* below = node->input();
+    if (const auto* hint = node->get_if<Plan::Hint>()) {
+      if (const LogicalPlan* hinted = hinted_node(*hint)) {
+        applied.push_back(node);
+        below = hinted->input();
+      }
+    } else if (!node->get_if<Plan::Cache>()) {
+      applied.push_back(node);
+    }
+    node = below;
   }
-  QV_ASSIGN_OR_RETURN(auto input, execute(*node->input(), graph));
-  return apply_node(*node, std::move(input), *graph);
+  ExecutionValue value = ExecutionValue::Graph{*graph};
+  for (auto node = applied.rbegin(); node != applied.rend(); ++node) {
+    if (const auto* hint = (*node)->get_if<Plan::Hint>()) {
+      QV_ASSIGN_OR_RETURN(value, apply_hint(*hint, std::move(value), *graph));
+    } else {
+      QV_ASSIGN_OR_RETURN(value, apply_node(**node, std::move(value), *graph));
+    }
+  }
+  return value;
 }
 
 WNError unsupported_plan(std::string_view message) {

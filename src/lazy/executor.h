@@ -67,16 +67,17 @@ struct ExecutionValue {
 ///   and take only its node table: they start from its nodes but walk the whole held graph
 ///   (`expand_graph`, `traverse_graph`, `execute_pattern_match`, `aggregate_neighbors`). They
 ///   give a graph, a graph, pattern rows and a node table.
-/// - `Hint` hands its unevaluated input to `execute_top_k`, `execute_limit_aware` or
-///   `execute_partition_parallel`; only the last moves work onto the worker pool, whose tasks
-///   read the graph and never call into Python, and the calling thread waits for them.
+/// - `Hint` evaluates the node it hints (`hinted_node`) its own way from that node's input
+///   (`apply_hint`); only `PartitionParallel` moves work onto the worker pool, whose tasks read
+///   the graph and never call into Python, and the calling thread waits for them. A hint over any
+///   other node is transparent.
 ///
 /// Filters evaluate their predicate once per row (rows in order, the first error ends the
 /// filter); a result that is not a boolean is `TypeMismatch` "filter predicate must evaluate to
 /// bool, got {}". Errors of the input and of the table operations are returned unchanged and no
 /// partial result survives. Neither the plan nor the graph is modified; no state is kept between
-/// calls, so any number of evaluations may read one graph at once. Recursion depth is the length
-/// of the plan chain.
+/// calls, so any number of evaluations may read one graph at once. The chain is walked in loops,
+/// so its length is not bounded by the call stack.
 Result<ExecutionValue> execute(const LogicalPlan& plan, const std::shared_ptr<const Weftnet>& graph);
 
 /// Applies the root node of `plan` to `input`, the already evaluated value of its input, over the

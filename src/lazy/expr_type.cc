@@ -1,5 +1,8 @@
 #include "lazy/expr_type.h"
 
+#include <optional>
+#include <span>
+
 #include <arrow/type.h>
 
 #include "core/base/overloaded.h"
@@ -46,34 +49,53 @@ bool is_comparison(BinaryOp op) {
 
 Result<DataTypePtr> infer_expr_type(const arrow::Schema& edge_schema, const arrow::Schema& node_schema,
                                     const Expr& expr) {
-  const auto infer = [&](const Expr& child) { return infer_expr_type(edge_schema, node_schema, child); };
-  return std::visit(
-      Overloaded{
-          [&](const Expr::Col& col) -> Result<DataTypePtr> {
-            for (const arrow::Schema* schema : {&edge_schema, &node_schema}) {
-              if (const auto index = first_field_index(*schema, col.name)) return schema->field(*index)->type();
-            }
-            return WNError(WNError::ColumnNotFound{col.name});
-          },
-          [&](const Expr::Literal& literal) -> Result<DataTypePtr> { return literal_type(literal.value); },
-          [&](const Expr::BinaryOp& binary) -> Result<DataTypePtr> {
-            if (is_comparison(binary.op)) return arrow::boolean();
-            QV_ASSIGN_OR_RETURN(const auto left, infer(*binary.left));
-            QV_ASSIGN_OR_RETURN(const auto right, infer(*binary.right));
-            const bool floating = left->id() == arrow::Type::DOUBLE || right->id() == arrow::Type::DOUBLE;
-            return floating ? arrow::float64() : arrow::int64();
-          },
-          [&](const Expr::UnaryOp& unary) { return infer(*unary.expr); },
-          [&](const Expr::Cast& cast) -> Result<DataTypePtr> {
-            QV_CHECK(cast.dtype != nullptr, "a cast carries its target type");
-            return cast.dtype;
-          },
-          [&](const Expr::PatternCol& col) -> Result<DataTypePtr> {
-            return pattern_col_outside_match(col.alias, col.field);
-          },
-          [&](const auto&) -> Result<DataTypePtr> { return arrow::boolean(); },
+  const auto node_type = [&](const Expr& node, std::span<DataTypePtr> operands) {
+    return std::visit(
+        Overloaded{
+            [&](const Expr::Col& col) -> Result<DataTypePtr> {
+              for (const arrow::Schema* schema : {&edge_schema, &node_schema}) {
+                if (const auto index = first_field_index(*schema, col.name)) return schema->field(*index)->type();
+              }
+              return WNError(WNError::ColumnNotFound{col.name});
+            },
+            [&](const Expr::Literal& literal) -> Result<DataTypePtr> { return literal_type(literal.value); },
+            [&](const Expr::BinaryOp& binary) -> Result<DataTypePtr> {
+              if (is_comparison(binary.op)) return arrow::boolean();
+              const bool floating =
+                  operands[0]->id() == arrow::Type::DOUBLE || operands[1]->id() == arrow::Type::DOUBLE;
+              return floating ? arrow::float64() : arrow::int64();
+            },
+            [&](const Expr::UnaryOp&) -> Result<DataTypePtr> { return operands[0]; },
+            [&](const Expr::Cast& cast) -> Result<DataTypePtr> {
+              QV_CHECK(cast.dtype != nullptr, "a cast carries its target type");
+              return cast.dtype;
+            },
+            [&](const Expr::PatternCol& col) -> Result<DataTypePtr> {
+              return pattern_col_outside_match(col.alias, col.field);
+            },
+            [&](const auto&) -> Result<DataTypePtr> { return arrow::boolean(); },
+        },
+        node.node);
+  };
+  // Only arithmetic takes its type from its operands.
+  const auto is_arithmetic = [](const Expr& node) {
+    const auto* binary = node.get_if<Expr::BinaryOp>();
+    return (binary != nullptr && !is_comparison(binary->op)) || node.get_if<Expr::UnaryOp>() != nullptr;
+  };
+  std::optional<WNError> failure;
+  std::optional<DataTypePtr> type = fold_expr<DataTypePtr>(
+      expr,
+      [&](const Expr& node, std::span<DataTypePtr> operands) -> std::optional<DataTypePtr> {
+        Result<DataTypePtr> result = node_type(node, operands);
+        if (!result.ok()) {
+          failure = std::move(result).error();
+          return std::nullopt;
+        }
+        return std::move(result).value();
       },
-      expr.node);
+      is_arithmetic);
+  if (!type) return std::move(*failure);
+  return std::move(*type);
 }
 
 }  // namespace quivel::lazy

@@ -10,6 +10,7 @@
 #include <oneapi/tbb/parallel_for.h>
 #include <oneapi/tbb/task_arena.h>
 
+#include "core/base/overloaded.h"
 #include "core/query/plan.h"
 #include "core/base/result.h"
 #include "core/table/table_ops.h"
@@ -57,57 +58,48 @@ Result<std::shared_ptr<arrow::RecordBatch>> top_k_batch(const arrow::RecordBatch
   return selected;
 }
 
-Result<ExecutionValue> execute_top_k(const LogicalPlan& input, const std::shared_ptr<const Weftnet>& graph,
-                                     std::uint64_t n) {
-  const auto* sort = input.get_if<LogicalPlan::Sort>();
-  if (sort == nullptr) return execute(input, graph);
-  QV_ASSIGN_OR_RETURN(auto value, execute(*sort->input, graph));
-  if (const auto* nodes = value.get_if<ExecutionValue::Nodes>()) {
-    QV_ASSIGN_OR_RETURN(auto batch, top_k_batch(*nodes->frame.batch(), sort->by, sort->descending, n));
+std::size_t partition_chunk_size(std::size_t seeds, std::size_t threads) {
+  if (threads == 0 || seeds < 2 * threads) return 0;
+  return (seeds + threads - 1) / threads;
+}
+
+namespace {
+
+Result<ExecutionValue> top_k(const LogicalPlan::Sort& sort, ExecutionValue input, std::uint64_t n) {
+  if (const auto* nodes = input.get_if<ExecutionValue::Nodes>()) {
+    QV_ASSIGN_OR_RETURN(auto batch, top_k_batch(*nodes->frame.batch(), sort.by, sort.descending, n));
     QV_ASSIGN_OR_RETURN(auto frame, NodeFrame::from_record_batch(std::move(batch)));
     return ExecutionValue::Nodes{std::move(frame)};
   }
-  if (const auto* edges = value.get_if<ExecutionValue::Edges>()) {
-    QV_ASSIGN_OR_RETURN(auto batch, top_k_batch(*edges->frame.batch(), sort->by, sort->descending, n));
+  if (const auto* edges = input.get_if<ExecutionValue::Edges>()) {
+    QV_ASSIGN_OR_RETURN(auto batch, top_k_batch(*edges->frame.batch(), sort.by, sort.descending, n));
     QV_ASSIGN_OR_RETURN(auto frame, EdgeFrame::from_record_batch(std::move(batch)));
     return ExecutionValue::Edges{std::move(frame)};
   }
   return unsupported_plan("TopK Sort requires a node or edge domain, not a graph or pattern-row domain");
 }
 
-Result<ExecutionValue> execute_limit_aware(const LogicalPlan& input, const std::shared_ptr<const Weftnet>& graph,
-                                           std::uint64_t n) {
-  if (const auto* expand = input.get_if<LogicalPlan::Expand>()) {
-    QV_ASSIGN_OR_RETURN(auto value, execute(*expand->input, graph));
-    QV_ASSIGN_OR_RETURN(const auto frontier, extract_node_frontier(std::move(value), "LimitAware Expand"));
-    QV_ASSIGN_OR_RETURN(auto expanded, expand_graph(*graph, frontier, *expand, n));
+Result<ExecutionValue> limit_aware(const LogicalPlan& hinted, ExecutionValue input, const Weftnet& graph,
+                                   std::uint64_t n) {
+  if (const auto* expand = hinted.get_if<LogicalPlan::Expand>()) {
+    QV_ASSIGN_OR_RETURN(const auto frontier, extract_node_frontier(std::move(input), "LimitAware Expand"));
+    QV_ASSIGN_OR_RETURN(auto expanded, expand_graph(graph, frontier, *expand, n));
     return ExecutionValue::Graph{std::move(expanded)};
   }
-  if (const auto* traverse = input.get_if<LogicalPlan::Traverse>()) {
-    QV_ASSIGN_OR_RETURN(auto value, execute(*traverse->input, graph));
-    QV_ASSIGN_OR_RETURN(const auto frontier, extract_node_frontier(std::move(value), "LimitAware Traverse"));
-    QV_ASSIGN_OR_RETURN(auto traversed, traverse_graph(*graph, frontier, traverse->steps, n));
-    return ExecutionValue::Graph{std::move(traversed)};
-  }
-  return execute(input, graph);
+  const auto& traverse = *hinted.get_if<LogicalPlan::Traverse>();
+  QV_ASSIGN_OR_RETURN(const auto frontier, extract_node_frontier(std::move(input), "LimitAware Traverse"));
+  QV_ASSIGN_OR_RETURN(auto traversed, traverse_graph(graph, frontier, traverse.steps, n));
+  return ExecutionValue::Graph{std::move(traversed)};
 }
 
-std::size_t partition_chunk_size(std::size_t seeds, std::size_t threads) {
-  if (threads == 0 || seeds < 2 * threads) return 0;
-  return (seeds + threads - 1) / threads;
-}
-
-Result<ExecutionValue> execute_partition_parallel(const LogicalPlan& input,
-                                                  const std::shared_ptr<const Weftnet>& graph) {
-  const auto* expand = input.get_if<LogicalPlan::Expand>();
-  if (expand == nullptr) return execute(input, graph);
-  QV_ASSIGN_OR_RETURN(auto value, execute(*expand->input, graph));
-  QV_ASSIGN_OR_RETURN(const auto frontier, extract_node_frontier(std::move(value), "PartitionParallel Expand"));
+Result<ExecutionValue> partition_parallel(const LogicalPlan::Expand& expand, ExecutionValue input,
+                                          const Weftnet& graph) {
+  QV_ASSIGN_OR_RETURN(const auto frontier, extract_node_frontier(std::move(input), "PartitionParallel Expand"));
   const auto seeds = start_ids(frontier);
   const std::size_t chunk = partition_chunk_size(
       seeds.size(), static_cast<std::size_t>(oneapi::tbb::this_task_arena::max_concurrency()));
   if (chunk == 0) {
-    QV_ASSIGN_OR_RETURN(auto expanded, expand_graph(*graph, frontier, *expand, std::nullopt));
+    QV_ASSIGN_OR_RETURN(auto expanded, expand_graph(graph, frontier, expand, std::nullopt));
     return ExecutionValue::Graph{std::move(expanded)};
   }
   const std::size_t chunks = (seeds.size() + chunk - 1) / chunk;
@@ -117,7 +109,7 @@ Result<ExecutionValue> execute_partition_parallel(const LogicalPlan& input,
   oneapi::tbb::parallel_for(oneapi::tbb::blocked_range<std::size_t>(0, chunks, 1), [&](const auto& range) {
     for (std::size_t index = range.begin(); index != range.end(); ++index) {
       const auto part = all.subspan(index * chunk, std::min(chunk, seeds.size() - index * chunk));
-      walks[index].emplace(expand_graph_raw(*graph, part, *expand, std::nullopt));
+      walks[index].emplace(expand_graph_raw(graph, part, expand, std::nullopt));
     }
   });
   WalkSets merged;
@@ -125,8 +117,38 @@ Result<ExecutionValue> execute_partition_parallel(const LogicalPlan& input,
     if (!walk->ok()) return walk->error();
     merged.merge(std::move(*walk).value());
   }
-  QV_ASSIGN_OR_RETURN(auto expanded, build_expand_result(*graph, merged));
+  QV_ASSIGN_OR_RETURN(auto expanded, build_expand_result(graph, merged));
   return ExecutionValue::Graph{std::move(expanded)};
+}
+
+}  // namespace
+
+const LogicalPlan* hinted_node(const LogicalPlan::Hint& hint) {
+  const LogicalPlan& input = *hint.input;
+  const bool hinted = std::visit(
+      Overloaded{
+          [&](const PlanHint::TopK&) { return input.get_if<LogicalPlan::Sort>() != nullptr; },
+          [&](const PlanHint::LimitAware&) {
+            return input.get_if<LogicalPlan::Expand>() != nullptr || input.get_if<LogicalPlan::Traverse>() != nullptr;
+          },
+          [&](const PlanHint::PartitionParallel&) { return input.get_if<LogicalPlan::Expand>() != nullptr; },
+      },
+      hint.hint.kind);
+  return hinted ? &input : nullptr;
+}
+
+Result<ExecutionValue> apply_hint(const LogicalPlan::Hint& hint, ExecutionValue input, const Weftnet& graph) {
+  const LogicalPlan* hinted = hinted_node(hint);
+  QV_CHECK(hinted != nullptr, "a transparent hint applied");
+  return std::visit(
+      Overloaded{
+          [&](const PlanHint::TopK& top) { return top_k(*hinted->get_if<LogicalPlan::Sort>(), std::move(input), top.n); },
+          [&](const PlanHint::LimitAware& limit) { return limit_aware(*hinted, std::move(input), graph, limit.n); },
+          [&](const PlanHint::PartitionParallel&) {
+            return partition_parallel(*hinted->get_if<LogicalPlan::Expand>(), std::move(input), graph);
+          },
+      },
+      hint.hint.kind);
 }
 
 }  // namespace quivel::lazy

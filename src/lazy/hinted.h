@@ -7,12 +7,8 @@
 
 #include <arrow/type_fwd.h>
 
-#include "core/query/fwd.h"
+#include "core/query/plan.h"
 #include "lazy/fwd.h"
-
-namespace quivel {
-struct LogicalPlan;
-}
 
 namespace quivel::lazy {
 
@@ -23,31 +19,29 @@ namespace quivel::lazy {
 Result<std::shared_ptr<arrow::RecordBatch>> top_k_batch(const arrow::RecordBatch& batch, std::string_view by,
                                                         bool descending, std::uint64_t n);
 
-/// A `TopK` hint over `input`: a `Sort` of a node or edge table becomes its first `n` rows
-/// (`top_k_batch`), revalidated as a table; a `Sort` of a graph or of pattern rows is
-/// `UnsupportedOperation` "TopK Sort requires a node or edge domain, not a graph or pattern-row
-/// domain"; any other input is evaluated as if there were no hint.
-Result<ExecutionValue> execute_top_k(const LogicalPlan& input, const std::shared_ptr<const Weftnet>& graph,
-                                     std::uint64_t n);
+/// The node that `hint` evaluates its own way, or nullptr when the hint changes nothing and its
+/// input is evaluated as if there were no hint: a `Sort` under `TopK`, an `Expand` or a
+/// `Traverse` under `LimitAware`, an `Expand` under `PartitionParallel`.
+const LogicalPlan* hinted_node(const LogicalPlan::Hint& hint);
 
-/// A `LimitAware` hint over `input`: an `Expand` or a `Traverse` stops once `n` nodes (the start
-/// nodes included) are met, returning the graph reached so far; their input must give nodes
-/// ("LimitAware Expand" / "LimitAware Traverse cannot consume an edge or pattern-row domain").
-/// Any other input is evaluated as if there were no hint.
-Result<ExecutionValue> execute_limit_aware(const LogicalPlan& input, const std::shared_ptr<const Weftnet>& graph,
-                                           std::uint64_t n);
+/// The value of `hinted_node(hint)` (which must exist) computed from `input`, the value of that
+/// node's own input:
+/// - `TopK`: the sorted node or edge table's first `n` rows (`top_k_batch`), revalidated as a
+///   table; a graph or pattern rows are `UnsupportedOperation` "TopK Sort requires a node or edge
+///   domain, not a graph or pattern-row domain".
+/// - `LimitAware`: the expansion or traversal stops once `n` nodes (the start nodes included) are
+///   met, giving the graph reached so far; its input must give nodes ("LimitAware Expand" /
+///   "LimitAware Traverse cannot consume an edge or pattern-row domain").
+/// - `PartitionParallel`: the expansion splits its seeds into consecutive chunks
+///   (`partition_chunk_size` over the process-wide pool's thread count), walks each chunk on the
+///   pool and merges the walks, giving exactly the serial result; when chunks fail, the error of
+///   the first failing chunk in chunk order is returned. Pool tasks read the graph and the plan
+///   only and never call into Python. Its input must give nodes ("PartitionParallel Expand cannot
+///   consume an edge or pattern-row domain").
+Result<ExecutionValue> apply_hint(const LogicalPlan::Hint& hint, ExecutionValue input, const Weftnet& graph);
 
 /// How many seeds each pool task expands: 0 (expand serially) below two seeds per thread, else
 /// the ceiling of seeds / threads.
 std::size_t partition_chunk_size(std::size_t seeds, std::size_t threads);
-
-/// A `PartitionParallel` hint over `input`: an `Expand` splits its seeds into consecutive chunks
-/// (`partition_chunk_size` over the process-wide pool's thread count), walks each chunk on the
-/// pool and merges the walks, giving exactly the serial result; when chunks fail, the error of
-/// the first failing chunk in chunk order is returned. Pool tasks read the graph and the plan only
-/// and never call into Python. Its input must give nodes ("PartitionParallel Expand cannot
-/// consume an edge or pattern-row domain"); any other input is evaluated as if there were no hint.
-Result<ExecutionValue> execute_partition_parallel(const LogicalPlan& input,
-                                                  const std::shared_ptr<const Weftnet>& graph);
 
 }  // namespace quivel::lazy

@@ -1,5 +1,6 @@
 #include "lazy/lazy_weftnet.h"
 
+#include <algorithm>
 #include <utility>
 
 #include <arrow/record_batch.h>
@@ -16,7 +17,7 @@ namespace {
 
 using Plan = LogicalPlan;
 
-std::unique_ptr<LogicalPlan> boxed(LogicalPlan& plan) { return std::make_unique<LogicalPlan>(std::move(plan)); }
+PlanPtr boxed(LogicalPlan& plan) { return shared_plan(std::move(plan)); }
 
 // Optimises and executes the plan of a consumed lazy graph; `name` is the collect form's name.
 Result<ExecutionValue> run_plan(LogicalPlan plan, std::shared_ptr<const Weftnet> graph, const OptimizerOptions& options,
@@ -83,7 +84,7 @@ LazyWeftnet LazyWeftnet::from_graph(const Weftnet& graph) {
                      std::make_shared<const Weftnet>(graph));
 }
 
-LazyWeftnet LazyWeftnet::copy() const { return LazyWeftnet(plan_.deep_copy(), graph_); }
+LazyWeftnet LazyWeftnet::copy() const { return LazyWeftnet(plan_, graph_); }
 
 LazyWeftnet LazyWeftnet::wrap(LogicalPlan root) && { return LazyWeftnet(std::move(root), std::move(graph_)); }
 
@@ -160,7 +161,7 @@ Result<std::shared_ptr<arrow::RecordBatch>> LazyWeftnet::collect_pattern_rows() 
   return std::move(*this).collect_pattern_rows_with_options(OptimizerOptions{});
 }
 
-LogicalPlan LazyWeftnet::optimized_plan() const { return Optimizer().run(plan_.deep_copy()); }
+LogicalPlan LazyWeftnet::optimized_plan() const { return Optimizer().run(plan_); }
 
 std::string LazyWeftnet::explain() const { return format_plan(optimized_plan(), 0); }
 
@@ -168,7 +169,7 @@ std::string format_plan(const LogicalPlan& plan, int depth) {
   std::string out;
   for (const LogicalPlan* node = &plan; node != nullptr; node = node->input(), ++depth) {
     if (node != &plan) out += '\n';
-    out.append(2 * static_cast<std::size_t>(depth), ' ');
+    out.append(2 * static_cast<std::size_t>(std::min(depth, kMaxPlanIndent)), ' ');
     append_node_line(out, *node);
   }
   return out;

@@ -38,7 +38,7 @@ class LazyWeftnet {
   /// the lazy graph.
   static LazyWeftnet from_graph(const Weftnet& graph);
 
-  /// A deep copy of the plan and one more reference to the same graph.
+  /// The same plan (its nodes are shared, O(1)) and one more reference to the same graph.
   LazyWeftnet copy() const;
 
   const LogicalPlan& plan() const { return plan_; }
@@ -80,7 +80,7 @@ class LazyWeftnet {
   Result<EdgeFrame> collect_edges() &&;
   Result<std::shared_ptr<arrow::RecordBatch>> collect_pattern_rows() &&;
 
-  /// The default optimizer run over a deep copy of the plan; needs no graph.
+  /// The default optimizer run over the plan, which stays as it is; needs no graph.
   LogicalPlan optimized_plan() const;
 
   /// `format_plan(optimized_plan(), 0)`.
@@ -93,8 +93,13 @@ class LazyWeftnet {
   std::shared_ptr<const Weftnet> graph_;
 };
 
+/// Deeper levels are indented as far as this one, so the text of a long chain stays linear in
+/// its length.
+inline constexpr int kMaxPlanIndent = 64;
+
 /// The indented text of a plan: one line per node, root first and the `Scan` last, each input
-/// two spaces deeper than its parent, starting at `depth` levels; lines joined by a line feed,
+/// two spaces deeper than its parent (up to `kMaxPlanIndent` levels), starting at `depth` levels;
+/// lines joined by a line feed,
 /// none after the last. Node lines such as "Scan(Weftnet, node_columns=all, edge_columns=[\"w\"])",
 /// "FilterNodes(<expr>)", "Expand(edge_type=Any, hops=2, direction=Out, pre_filter=None)",
 /// "Sort(by=age, descending=true)", "Limit(5)"; expressions, patterns, aggregations and hints

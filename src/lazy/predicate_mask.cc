@@ -3,6 +3,7 @@
 #include <compare>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <type_traits>
 #include <vector>
@@ -178,8 +179,6 @@ std::optional<Verdicts> compare_column(const arrow::Array& array, BinaryOp op, c
       literal.value);
 }
 
-std::optional<Verdicts> decide(const arrow::RecordBatch& batch, const Expr& expr);
-
 std::optional<Verdicts> decide_comparison(const arrow::RecordBatch& batch, const Expr::BinaryOp& binary) {
   if (!is_equality(binary.op) && !is_ordering(binary.op)) return std::nullopt;
   const auto* left_col = binary.left->get_if<Expr::Col>();
@@ -259,22 +258,19 @@ std::optional<Verdicts> decide_column(const arrow::RecordBatch& batch, const Exp
 }
 
 template <class Combine>
-std::optional<Verdicts> decide_logical(const arrow::RecordBatch& batch, const Expr& left, const Expr& right,
-                                       Combine combine) {
-  auto left_verdicts = decide(batch, left);
-  if (!left_verdicts) return std::nullopt;
-  const auto right_verdicts = decide(batch, right);
-  if (!right_verdicts) return std::nullopt;
-  for (std::size_t row = 0; row < left_verdicts->size(); ++row) {
-    const std::uint8_t a = (*left_verdicts)[row];
-    const std::uint8_t b = (*right_verdicts)[row];
-    (*left_verdicts)[row] = a == kUndecided || b == kUndecided ? kUndecided : combine(a, b);
+std::optional<Verdicts> decide_logical(std::span<Verdicts> operands, Combine combine) {
+  Verdicts& left = operands[0];
+  const Verdicts& right = operands[1];
+  for (std::size_t row = 0; row < left.size(); ++row) {
+    const std::uint8_t a = left[row];
+    const std::uint8_t b = right[row];
+    left[row] = a == kUndecided || b == kUndecided ? kUndecided : combine(a, b);
   }
-  return left_verdicts;
+  return std::move(left);
 }
 
-// The verdicts of `expr` for every row, or nothing when its shape is not compiled.
-std::optional<Verdicts> decide(const arrow::RecordBatch& batch, const Expr& expr) {
+// The verdicts of one node from those of its operands (whose shapes were all compiled).
+std::optional<Verdicts> decide_node(const arrow::RecordBatch& batch, const Expr& expr, std::span<Verdicts> operands) {
   return std::visit(
       Overloaded{
           [&](const Expr::Col& col) { return decide_column(batch, col); },
@@ -284,27 +280,32 @@ std::optional<Verdicts> decide(const arrow::RecordBatch& batch, const Expr& expr
             return constant(batch.num_rows(), *flag);
           },
           [&](const Expr::BinaryOp& binary) { return decide_comparison(batch, binary); },
-          [&](const Expr::And& both) {
-            return decide_logical(batch, *both.left, *both.right,
-                                  [](std::uint8_t a, std::uint8_t b) -> std::uint8_t { return a & b; });
+          [&](const Expr::And&) {
+            return decide_logical(operands, [](std::uint8_t a, std::uint8_t b) -> std::uint8_t { return a & b; });
           },
-          [&](const Expr::Or& either) {
-            return decide_logical(batch, *either.left, *either.right,
-                                  [](std::uint8_t a, std::uint8_t b) -> std::uint8_t { return a | b; });
+          [&](const Expr::Or&) {
+            return decide_logical(operands, [](std::uint8_t a, std::uint8_t b) -> std::uint8_t { return a | b; });
           },
-          [&](const Expr::Not& negated) -> std::optional<Verdicts> {
-            auto verdicts = decide(batch, *negated.expr);
-            if (!verdicts) return std::nullopt;
-            for (auto& verdict : *verdicts) {
+          [&](const Expr::Not&) -> std::optional<Verdicts> {
+            Verdicts& verdicts = operands[0];
+            for (auto& verdict : verdicts) {
               if (verdict != kUndecided) verdict = !verdict;
             }
-            return verdicts;
+            return std::move(verdicts);
           },
           [&](const Expr::StringOp& test) { return decide_string_test(batch, test); },
           [&](const Expr::ListContains& contains) { return decide_membership(batch, contains); },
           [&](const auto&) -> std::optional<Verdicts> { return std::nullopt; },
       },
       expr.node);
+}
+
+// The verdicts of `expr` for every row, or nothing when its shape is not compiled. Only the
+// logical operators combine the verdicts of their operands; every other shape reads its own.
+std::optional<Verdicts> decide(const arrow::RecordBatch& batch, const Expr& expr) {
+  return fold_expr<Verdicts>(
+      expr, [&](const Expr& node, std::span<Verdicts> operands) { return decide_node(batch, node, operands); },
+      [](const Expr& node) { return node.get_if<Expr::And>() || node.get_if<Expr::Or>() || node.get_if<Expr::Not>(); });
 }
 
 Result<bool> evaluate_row(BatchColumns& rows, std::int64_t row, const Expr& predicate) {

@@ -49,6 +49,8 @@ std::vector<std::uint32_t> order_positions(const arrow::Array& column, const std
       } else {
         values.emplace_back(keys[row], position);
       }
+    } else if constexpr (std::is_same_v<Key, std::monostate>) {
+      values.emplace_back(Key{}, position);  // an unordered column has no keys to read
     } else {
       values.emplace_back(keys[row], position);
     }
@@ -101,7 +103,7 @@ Result<std::vector<std::uint32_t>> sorted_positions(const arrow::Array& column, 
       QV_TRY(reader.read(row));
     }
   }
-  return order_positions(column, std::vector<std::monostate>(), descending);
+  return order_positions<std::monostate>(column, {}, descending);
 }
 
 Result<std::shared_ptr<arrow::BooleanArray>> prefix_mask(std::int64_t rows, std::int64_t kept) {

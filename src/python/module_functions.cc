@@ -123,7 +123,7 @@ const Function kWriteOwl{{"write_owl", {{"graph"}, {"path"}}}, "Not implemented 
 /// What an aggregation reads per neighbour: an expression (copied) or a column name, so that a
 /// dotted name aggregates a pattern column.
 Expr normalize_agg_expr_input(PyObject* value) {
-  if (PyExpr::check(value)) return PyExpr::value(value).deep_copy();
+  if (PyExpr::check(value)) return PyExpr::value(value);
   if (PyUnicode_Check(value)) return expr_from_col_name(utf8_of(value));
   raise(PyExc_TypeError, "aggregate helpers expect an Expr or column name string");
 }

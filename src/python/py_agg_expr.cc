@@ -15,7 +15,7 @@ const Function kAlias{
     "    count().alias(\"degree\")\n"
     "    sum(\"weight\").alias(\"total_weight\")",
     [](PyObject* self, const Args& args) {
-      return PyAggExpr::wrap(AggExpr::alias(PyAggExpr::value(self).deep_copy(), args.str(0)));
+      return PyAggExpr::wrap(AggExpr::alias(PyAggExpr::value(self), args.str(0)));
     },
 };
 

@@ -21,7 +21,7 @@ namespace {
 /// The right-hand side of an operator: an `Expr` is copied, anything else becomes a literal (or
 /// the literal conversion's TypeError, which an `AggExpr` gets too).
 Expr expr_from_py_operand(PyObject* operand) {
-  if (PyExpr::check(operand)) return PyExpr::value(operand).deep_copy();
+  if (PyExpr::check(operand)) return PyExpr::value(operand);
   return Expr::literal(scalar_from_py_any(operand));
 }
 
@@ -38,7 +38,7 @@ template <Combine Build>
 PyObject* binary_slot(PyObject* left, PyObject* right) {
   return guard([&] {
     if (!PyExpr::check(left)) return Ref::borrow(Py_NotImplemented);
-    return PyExpr::wrap(Build(PyExpr::value(left).deep_copy(), expr_from_py_operand(right)));
+    return PyExpr::wrap(Build(PyExpr::value(left), expr_from_py_operand(right)));
   });
 }
 
@@ -51,17 +51,17 @@ constexpr std::array<BinaryOp, 6> kComparisons = {BinaryOp::Lt, BinaryOp::LtEq, 
 PyObject* compare_slot(PyObject* self, PyObject* other, int code) {
   return guard([&] {
     QV_CHECK(code >= Py_LT && code <= Py_GE, "unknown rich comparison code");
-    return PyExpr::wrap(Expr::binary(PyExpr::value(self).deep_copy(), kComparisons[static_cast<std::size_t>(code)],
+    return PyExpr::wrap(Expr::binary(PyExpr::value(self), kComparisons[static_cast<std::size_t>(code)],
                                      expr_from_py_operand(other)));
   });
 }
 
 PyObject* negative_slot(PyObject* self) {
-  return guard([&] { return PyExpr::wrap(Expr::unary(UnaryOp::Neg, PyExpr::value(self).deep_copy())); });
+  return guard([&] { return PyExpr::wrap(Expr::unary(UnaryOp::Neg, PyExpr::value(self))); });
 }
 
 PyObject* invert_slot(PyObject* self) {
-  return guard([&] { return PyExpr::wrap(Expr::logical_not(PyExpr::value(self).deep_copy())); });
+  return guard([&] { return PyExpr::wrap(Expr::logical_not(PyExpr::value(self))); });
 }
 
 /// `and`, `or`, `not`, `if` and chained comparisons would silently drop half an expression.
@@ -96,7 +96,7 @@ const Function kCast{
       if (!PyUnicode_Check(dtype)) raise(PyExc_TypeError, "dtype must be a Weftnet dtype marker or string");
       const std::string name = utf8_of(dtype);
       for (const CastMarker& marker : kCastMarkers) {
-        if (marker.name == name) return PyExpr::wrap(Expr::cast(PyExpr::value(self).deep_copy(), marker.type()));
+        if (marker.name == name) return PyExpr::wrap(Expr::cast(PyExpr::value(self), marker.type()));
       }
       raise(PyExc_TypeError, "unsupported dtype marker for cast(): " + name);
     },
@@ -106,12 +106,12 @@ const Function kContains{
     {"Expr.contains", {{"item"}}},
     "True where the list value (such as `_label`) has an element equal to `item`.",
     [](PyObject* self, const Args& args) {
-      return PyExpr::wrap(Expr::list_contains(PyExpr::value(self).deep_copy(), expr_from_py_operand(args.get(0))));
+      return PyExpr::wrap(Expr::list_contains(PyExpr::value(self), expr_from_py_operand(args.get(0))));
     },
 };
 
 PyObject* str_getter(PyObject* self, void*) {
-  return guard([&] { return PyStrExprNamespace::wrap(PyExpr::value(self).deep_copy()); });
+  return guard([&] { return PyStrExprNamespace::wrap(PyExpr::value(self)); });
 }
 
 }  // namespace

@@ -27,14 +27,14 @@
 namespace quivel::py {
 namespace {
 
-/// A deep copy of the receiver's plan with one more reference to its graph: builders and collects
+/// The receiver's plan (shared, O(1)) with one more reference to its graph: builders and collects
 /// consume what they are given, and the receiver must stay as it is.
 lazy::LazyWeftnet copy_of(PyObject* self) { return PyLazyWeftnet::value(self).copy(); }
 
 /// A copy of the `Expr` of argument `index`, or the argument TypeError.
 Expr expr_arg(const Args& args, std::size_t index) {
   if (!PyExpr::check(args.get(index))) args.type_error(index, "Expr");
-  return PyExpr::value(args.get(index)).deep_copy();
+  return PyExpr::value(args.get(index));
 }
 
 const Function kFilterNodes{
@@ -137,7 +137,7 @@ const Function kAggregateNeighbors{
     [](PyObject* self, const Args& args) {
       std::string edge_type = args.str(0);
       if (!PyAggExpr::check(args.get(1))) args.type_error(1, "AggExpr");
-      AggExpr agg = PyAggExpr::value(args.get(1)).deep_copy();
+      AggExpr agg = PyAggExpr::value(args.get(1));
       return PyLazyWeftnet::wrap(copy_of(self).aggregate_neighbors(std::move(edge_type), std::move(agg)));
     },
 };

@@ -15,7 +15,7 @@ namespace {
 template <StringOp Op>
 Ref string_predicate(PyObject* self, const Args& args) {
   Expr pattern = Expr::literal(ScalarValue(args.str(0)));
-  return PyExpr::wrap(Expr::string_op(Op, PyStrExprNamespace::value(self).deep_copy(), std::move(pattern)));
+  return PyExpr::wrap(Expr::string_op(Op, PyStrExprNamespace::value(self), std::move(pattern)));
 }
 
 const Function kContains{

@@ -11,7 +11,8 @@ namespace quivel {
 
 /// A neighbour aggregation. Alternatives in their fixed order: count, sum, mean, list, first,
 /// last, alias. An `Alias` may wrap another one: the innermost non-alias aggregation is what is
-/// computed and the outermost alias names the output column. Move-only like `Expr`.
+/// computed and the outermost alias names the output column. Immutable parts are shared like
+/// those of `Expr`: a copy or an alias costs O(1).
 struct AggExpr {
   struct Count {};
   struct Sum {
@@ -30,7 +31,7 @@ struct AggExpr {
     Expr expr;
   };
   struct Alias {
-    std::unique_ptr<AggExpr> expr;
+    std::shared_ptr<const AggExpr> expr;
     std::string name;
   };
 
@@ -41,13 +42,12 @@ struct AggExpr {
   template <AlternativeOf<Variant> Alternative>
   AggExpr(Alternative alternative) : agg(std::move(alternative)) {}
 
+  AggExpr(const AggExpr&) = default;
   AggExpr(AggExpr&&) noexcept = default;
+  AggExpr& operator=(const AggExpr&) = default;
   AggExpr& operator=(AggExpr&&) noexcept = default;
-  AggExpr(const AggExpr&) = delete;
-  AggExpr& operator=(const AggExpr&) = delete;
-
-  /// An independent copy, every wrapped aggregation and expression included.
-  AggExpr deep_copy() const;
+  /// Frees a chain of aliases held by this one alone in a loop.
+  ~AggExpr();
 
   /// Wraps `inner` so that its output column is called `name`.
   static AggExpr alias(AggExpr inner, std::string name);

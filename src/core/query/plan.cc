@@ -1,71 +1,57 @@
 #include "core/query/plan.h"
 
 #include "core/base/debug_text.h"
+#include "core/base/internal_fault.h"
 #include "core/base/overloaded.h"
 
 namespace quivel {
-namespace {
 
-std::unique_ptr<LogicalPlan> copy_input(const std::unique_ptr<LogicalPlan>& input) {
-  return std::make_unique<LogicalPlan>(input->deep_copy());
+LogicalPlan::~LogicalPlan() {
+  // Inputs held by this node alone are freed in a loop, each after its own input was detached,
+  // so no destructor runs inside another however long the chain.
+  auto detach = [](LogicalPlan& plan) {
+    return std::visit(Overloaded{
+                          [](Scan&) { return PlanPtr(); },
+                          [](auto& wrapper) { return std::move(wrapper.input); },
+                      },
+                      plan.node);
+  };
+  PlanPtr next = detach(*this);
+  while (next != nullptr && next.use_count() == 1) {
+    // Sole owner: nobody else can see the node, and it was built as a non-const plan.
+    PlanPtr after = detach(const_cast<LogicalPlan&>(*next));
+    next = std::move(after);
+  }
 }
 
-std::optional<Expr> copy_optional(const std::optional<Expr>& expr) {
-  if (!expr) return std::nullopt;
-  return expr->deep_copy();
-}
+const LogicalPlan* LogicalPlan::input() const { return shared_input().get(); }
 
-}  // namespace
-
-LogicalPlan LogicalPlan::deep_copy() const {
-  return std::visit(
-      Overloaded{
-          [](const Scan& scan) -> LogicalPlan { return Scan{scan.source, scan.node_columns, scan.edge_columns}; },
-          [](const Cache& cache) -> LogicalPlan { return Cache{copy_input(cache.input), cache.key}; },
-          [](const Hint& hint) -> LogicalPlan { return Hint{copy_input(hint.input), hint.hint}; },
-          [](const FilterNodes& filter) -> LogicalPlan {
-            return FilterNodes{copy_input(filter.input), filter.predicate.deep_copy()};
-          },
-          [](const FilterEdges& filter) -> LogicalPlan {
-            return FilterEdges{copy_input(filter.input), filter.predicate.deep_copy()};
-          },
-          [](const ProjectNodes& project) -> LogicalPlan {
-            return ProjectNodes{copy_input(project.input), project.columns};
-          },
-          [](const ProjectEdges& project) -> LogicalPlan {
-            return ProjectEdges{copy_input(project.input), project.columns};
-          },
-          [](const Expand& expand) -> LogicalPlan {
-            return Expand{copy_input(expand.input), expand.edge_type, expand.hops, expand.direction,
-                          copy_optional(expand.pre_filter)};
-          },
-          [](const Traverse& traverse) -> LogicalPlan { return Traverse{copy_input(traverse.input), traverse.steps}; },
-          [](const PatternMatch& match) -> LogicalPlan {
-            return PatternMatch{copy_input(match.input), match.pattern, copy_optional(match.where)};
-          },
-          [](const AggregateNeighbors& aggregate) -> LogicalPlan {
-            return AggregateNeighbors{copy_input(aggregate.input), aggregate.edge_type, aggregate.agg.deep_copy()};
-          },
-          [](const Sort& sort) -> LogicalPlan { return Sort{copy_input(sort.input), sort.by, sort.descending}; },
-          [](const Limit& limit) -> LogicalPlan { return Limit{copy_input(limit.input), limit.n}; },
-      },
-      node);
-}
-
-const LogicalPlan* LogicalPlan::input() const {
+const PlanPtr& LogicalPlan::shared_input() const {
+  static const PlanPtr kNone;
   return std::visit(Overloaded{
-                        [](const Scan&) -> const LogicalPlan* { return nullptr; },
-                        [](const auto& wrapper) -> const LogicalPlan* { return wrapper.input.get(); },
+                        [](const Scan&) -> const PlanPtr& { return kNone; },
+                        [](const auto& wrapper) -> const PlanPtr& { return wrapper.input; },
                     },
                     node);
 }
 
-std::unique_ptr<LogicalPlan>* LogicalPlan::mutable_input() {
-  return std::visit(Overloaded{
-                        [](Scan&) -> std::unique_ptr<LogicalPlan>* { return nullptr; },
-                        [](auto& wrapper) -> std::unique_ptr<LogicalPlan>* { return &wrapper.input; },
-                    },
-                    node);
+LogicalPlan LogicalPlan::with_input(PlanPtr input) const {
+  QV_CHECK(input != nullptr, "a plan node over no input");
+  LogicalPlan rebuilt = *this;
+  std::visit(Overloaded{
+                 [](Scan&) { throw InternalFault("a scan has no input to replace"); },
+                 [&](auto& wrapper) { wrapper.input = std::move(input); },
+             },
+             rebuilt.node);
+  return rebuilt;
+}
+
+PlanPtr shared_plan(LogicalPlan plan) { return std::make_shared<const LogicalPlan>(std::move(plan)); }
+
+std::vector<const LogicalPlan*> plan_chain(const LogicalPlan& plan) {
+  std::vector<const LogicalPlan*> chain;
+  for (const LogicalPlan* node = &plan; node != nullptr; node = node->input()) chain.push_back(node);
+  return chain;
 }
 
 void debug_append(std::string& out, PartitionStrategy strategy) {

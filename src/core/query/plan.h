@@ -44,13 +44,20 @@ struct PlanHint {
   PlanHint(Alternative alternative) : kind(alternative) {}
 };
 
+struct LogicalPlan;
+
+/// The input of a plan node. Nodes never change once built, so plans share their inputs: a
+/// builder call wraps the plan it extends without copying it.
+using PlanPtr = std::shared_ptr<const LogicalPlan>;
+
 /// A lazy query: a strictly linear chain of plan nodes whose innermost node is a `Scan`. Every
-/// other node owns its `input` (always non-null). Chains share nothing except a `Scan`'s source,
-/// so a plan is move-only and copied explicitly with `deep_copy`.
+/// other node holds its `input` (always non-null), shared with any other plan built on it.
+/// Copying a plan copies its outermost node only; the expressions in it are shared as well.
 ///
 /// Plans are values: builders and optimizer passes take a plan by value and return the rebuilt
-/// one, moving the fields they keep. Node kinds that do not fit together (a `FilterEdges` over a
-/// node table) form valid plans; the executor reports the mismatch.
+/// one. Every walk over a chain is a loop, so a chain of any length is safe to build, optimize,
+/// run and free. Node kinds that do not fit together (a `FilterEdges` over a node table) form
+/// valid plans; the executor reports the mismatch.
 struct LogicalPlan {
   /// Reads a lazy source. Absent column lists mean all columns; projection pushdown narrows them.
   struct Scan {
@@ -60,32 +67,32 @@ struct LogicalPlan {
   };
   /// The input, carried with the fingerprint that identifies its result.
   struct Cache {
-    std::unique_ptr<LogicalPlan> input;
+    PlanPtr input;
     std::string key;
   };
   struct Hint {
-    std::unique_ptr<LogicalPlan> input;
+    PlanPtr input;
     PlanHint hint;
   };
   struct FilterNodes {
-    std::unique_ptr<LogicalPlan> input;
+    PlanPtr input;
     Expr predicate;
   };
   struct FilterEdges {
-    std::unique_ptr<LogicalPlan> input;
+    PlanPtr input;
     Expr predicate;
   };
   struct ProjectNodes {
-    std::unique_ptr<LogicalPlan> input;
+    PlanPtr input;
     std::vector<std::string> columns;
   };
   struct ProjectEdges {
-    std::unique_ptr<LogicalPlan> input;
+    PlanPtr input;
     std::vector<std::string> columns;
   };
   /// `pre_filter` turns candidate nodes away during the expansion; set only by traversal pruning.
   struct Expand {
-    std::unique_ptr<LogicalPlan> input;
+    PlanPtr input;
     EdgeTypeSpec edge_type;
     std::uint32_t hops;
     Direction direction;
@@ -93,27 +100,27 @@ struct LogicalPlan {
   };
   /// A multi-step traversal along pattern steps.
   struct Traverse {
-    std::unique_ptr<LogicalPlan> input;
+    PlanPtr input;
     std::vector<PatternStep> steps;
   };
   struct PatternMatch {
-    std::unique_ptr<LogicalPlan> input;
+    PlanPtr input;
     Pattern pattern;
     std::optional<Expr> where;
   };
   /// Aggregates over the neighbours reached by edges of the one type `edge_type`.
   struct AggregateNeighbors {
-    std::unique_ptr<LogicalPlan> input;
+    PlanPtr input;
     std::string edge_type;
     AggExpr agg;
   };
   struct Sort {
-    std::unique_ptr<LogicalPlan> input;
+    PlanPtr input;
     std::string by;
     bool descending;
   };
   struct Limit {
-    std::unique_ptr<LogicalPlan> input;
+    PlanPtr input;
     std::uint64_t n;
   };
 
@@ -125,19 +132,20 @@ struct LogicalPlan {
   template <AlternativeOf<Variant> Alternative>
   LogicalPlan(Alternative alternative) : node(std::move(alternative)) {}
 
+  LogicalPlan(const LogicalPlan&) = default;
   LogicalPlan(LogicalPlan&&) noexcept = default;
+  LogicalPlan& operator=(const LogicalPlan&) = default;
   LogicalPlan& operator=(LogicalPlan&&) noexcept = default;
-  LogicalPlan(const LogicalPlan&) = delete;
-  LogicalPlan& operator=(const LogicalPlan&) = delete;
-
-  /// Copies every node of the chain with its texts, lists, expressions, aggregation, pattern and
-  /// optional values. The `Scan`'s source is shared: the copy holds one more reference to it.
-  LogicalPlan deep_copy() const;
+  /// Frees the inputs this node alone holds in a loop, not one nested destructor per node.
+  ~LogicalPlan();
 
   /// The plan this node applies to; nullptr for a `Scan`.
   const LogicalPlan* input() const;
-  /// The owning slot of the input, for rewrites that replace it; nullptr for a `Scan`.
-  std::unique_ptr<LogicalPlan>* mutable_input();
+  /// The shared input; null for a `Scan`.
+  const PlanPtr& shared_input() const;
+  /// This node over `input` instead of its own; every other field is kept. A `Scan` has no
+  /// input to replace (InternalFault).
+  LogicalPlan with_input(PlanPtr input) const;
 
   template <class Alternative>
   const Alternative* get_if() const {
@@ -148,6 +156,12 @@ struct LogicalPlan {
     return std::get_if<Alternative>(&node);
   }
 };
+
+/// The plan as the shared input of a new node.
+PlanPtr shared_plan(LogicalPlan plan);
+
+/// The nodes of the chain from `plan` (first) to its `Scan` (last).
+std::vector<const LogicalPlan*> plan_chain(const LogicalPlan& plan);
 
 /// `ExpandFrontier` or `PatternRoots`.
 void debug_append(std::string& out, PartitionStrategy strategy);

@@ -89,7 +89,8 @@ Result<std::vector<std::uint32_t>> kept_rows(const arrow::RecordBatch& batch, co
 arrow::Result<std::shared_ptr<arrow::RecordBatch>> take_batch(const arrow::RecordBatch& batch,
                                                               std::span<const std::uint32_t> rows) {
   arrow::UInt32Builder builder;
-  ARROW_RETURN_NOT_OK(builder.AppendValues(rows.data(), static_cast<std::int64_t>(rows.size())));
+  // An empty span may have no data pointer, which the builder would hand to memcpy.
+  if (!rows.empty()) ARROW_RETURN_NOT_OK(builder.AppendValues(rows.data(), static_cast<std::int64_t>(rows.size())));
   ARROW_ASSIGN_OR_RAISE(const auto indices, builder.Finish());
   // Gathering rows is bound by memory latency, column by column, so the columns are taken in
   // parallel; the first failing column in column order is reported, as a sequential loop would.

@@ -62,21 +62,38 @@ std::optional<std::string> as_text(PyObject* value) {
   return std::string(data, static_cast<std::size_t>(size));
 }
 
-/// Lists nest, and a list may even hold itself: the interpreter's recursion limit bounds the
-/// depth so that hostile input raises RecursionError instead of exhausting the C stack.
-class RecursionScope {
+/// Lists nest, and a list may even hold itself. Nesting is bounded by our own depth, so that every
+/// later walk over the value stays shallow whatever the interpreter's recursion limit is, and by
+/// the interpreter's limit, whichever is lower: hostile input raises RecursionError instead of
+/// exhausting the C stack.
+constexpr int kMaxListNesting = 1000;
+
+class NestingScope {
  public:
-  RecursionScope() {
+  NestingScope() {
+    if (depth_ == kMaxListNesting) {
+      raise(PyExc_RecursionError, "list literal nests deeper than " + std::to_string(kMaxListNesting) + " levels");
+    }
     if (Py_EnterRecursiveCall(" while converting a nested list") != 0) throw ErrorSet{};
+    ++depth_;
   }
-  ~RecursionScope() { Py_LeaveRecursiveCall(); }
-  RecursionScope(const RecursionScope&) = delete;
-  RecursionScope& operator=(const RecursionScope&) = delete;
+  ~NestingScope() {
+    --depth_;
+    Py_LeaveRecursiveCall();
+  }
+  NestingScope(const NestingScope&) = delete;
+  NestingScope& operator=(const NestingScope&) = delete;
+
+ private:
+  // Conversions run under the interpreter lock, so one count per thread is exact.
+  static thread_local int depth_;
 };
+
+thread_local int NestingScope::depth_ = 0;
 
 /// A list or tuple as a List value: its items converted in order, then checked to be homogeneous.
 ScalarValue scalar_list_from_iter(PyObject* sequence) {
-  RecursionScope scope;
+  NestingScope scope;
   ScalarValue::List items;
   for_each_item(sequence, [&](PyObject* element) { items.push_back(scalar_from_py_any(element)); });
   ensure_homogeneous_scalar_list(items);

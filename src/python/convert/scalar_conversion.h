@@ -12,7 +12,7 @@ namespace quivel::py {
 /// A Python value as a ScalarValue, trying the kinds in a fixed order: None, bool (also NumPy's),
 /// a signed 64-bit integer (int or __index__), a float (__float__; so an int beyond 64 bits), str,
 /// list, tuple. Lists and tuples convert item by item and must be homogeneous. Raises TypeError
-/// for anything else, RecursionError for lists nested beyond the interpreter's limit.
+/// for anything else, RecursionError for lists nested deeper than 1000 levels or the interpreter's limit.
 ScalarValue scalar_from_py_any(PyObject* value);
 
 /// One cell of column `column` of a node or edge mapping: the int8 column `_direction` of an edge

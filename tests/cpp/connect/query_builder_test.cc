@@ -176,5 +176,22 @@ TEST(QueryBuilder, NumbersParametersInOrderOfIssue) {
   EXPECT_EQ(debug_string(builder.params), R"({"p0": String("a"), "p1": Int(2)})");
 }
 
+TEST(QueryBuilder, RefusesPredicatesDeeperThanItsBoundBeforeIssuingParameters) {
+  const auto chain = [](std::size_t levels) {
+    Expr tree = lit(true);
+    for (std::size_t level = 1; level < levels; ++level) tree = Expr::logical_not(std::move(tree));
+    return tree;
+  };
+  CypherQueryBuilder deepest;
+  EXPECT_TRUE(deepest.compile_expr(chain(QueryBuilder::kMaxDepth), PredicateScope::node("n")).ok());
+  EXPECT_EQ(deepest.next_param, 1u);
+  AqlQueryBuilder refused;
+  const auto result = refused.compile_expr(chain(QueryBuilder::kMaxDepth + 1), PredicateScope::node("v"));
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error().message(), "invalid config: expression nests deeper than 1000 levels");
+  EXPECT_EQ(refused.next_param, 0u);
+  EXPECT_EQ(expr_depth(chain(100000)), 100000u);
+}
+
 }  // namespace
 }  // namespace quivel::connect

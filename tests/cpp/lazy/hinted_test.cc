@@ -104,7 +104,7 @@ TEST(LimitAware, StopsTheWalkEarly) {
   // Five seeds already reach the count, so the walk stops after its first edge.
   const auto seeds = Expr::binary(Expr::col("_id"), BinaryOp::NotEq, Expr::literal(ScalarValue("f")));
   EXPECT_EQ(walk_fixture::summary(
-                execute(pf::hint(expand_any(pf::filter_nodes(pf::scan(), seeds.deep_copy()), 2, Direction::Out),
+                execute(pf::hint(expand_any(pf::filter_nodes(pf::scan(), seeds), 2, Direction::Out),
                                  PlanHint::LimitAware{2}),
                         graph)
                     .value()

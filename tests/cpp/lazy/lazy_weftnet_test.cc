@@ -56,7 +56,7 @@ TEST(LazyWeftnetExplain, ChainOfEveryBuilder) {
                          .expand(EdgeTypeSpec{EdgeTypeSpec::Multiple{{"KNOWS", "LIKES"}}}, 2, Direction::Both)
                          .match_pattern(pattern, pf::pcol("a", "age"))
                          .match_pattern(pattern, std::nullopt)
-                         .aggregate_neighbors("KNOWS", agg.deep_copy())
+                         .aggregate_neighbors("KNOWS", agg)
                          .sort("age", true)
                          .sort("name", false)
                          .limit(7);
@@ -329,7 +329,7 @@ TEST_P(OptimizerPreservesResults, EachDefaultPassAlone) {
     const std::string expected = render(execute(lazy.plan(), lazy.graph()));
     ASSERT_EQ(expected.rfind("error", 0) == 0, GetParam().fails) << expected;
     for (const auto& [name, options] : settings) {
-      const LogicalPlan optimized = Optimizer(options).run(lazy.plan().deep_copy());
+      const LogicalPlan optimized = Optimizer(options).run(lazy.plan());
       EXPECT_EQ(render(execute(optimized, lazy.graph())), expected) << name << ", seed " << seed;
     }
   }

@@ -134,10 +134,10 @@ std::vector<Expr> combinations() {
   const auto left = leaves();
   const auto right = leaves();
   for (const auto& a : left) {
-    out.push_back(Expr::logical_not(a.deep_copy()));
+    out.push_back(Expr::logical_not(a));
     for (const auto& b : right) {
-      out.push_back(Expr::logical_and(a.deep_copy(), b.deep_copy()));
-      out.push_back(Expr::logical_or(Expr::logical_not(a.deep_copy()), b.deep_copy()));
+      out.push_back(Expr::logical_and(a, b));
+      out.push_back(Expr::logical_or(Expr::logical_not(a), b));
     }
   }
   return out;

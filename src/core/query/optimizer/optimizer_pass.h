@@ -1,8 +1,8 @@
 #pragma once
 
-#include <memory>
 #include <string_view>
-#include <utility>
+
+#include <absl/functional/function_ref.h>
 
 #include "core/query/plan.h"
 
@@ -23,18 +23,11 @@ class OptimizerPass {
   virtual LogicalPlan optimize(LogicalPlan plan) const = 0;
 };
 
-/// `plan` with its input (if it has one) replaced by `rewrite(input)`; every other field stays.
-template <class Rewrite>
-LogicalPlan rewrite_input(LogicalPlan plan, Rewrite&& rewrite) {
-  if (std::unique_ptr<LogicalPlan>* input = plan.mutable_input()) {
-    **input = rewrite(std::move(**input));
-  }
-  return plan;
-}
-
-/// The plan as the owned input of a new node.
-inline std::unique_ptr<LogicalPlan> boxed_plan(LogicalPlan plan) {
-  return std::make_unique<LogicalPlan>(std::move(plan));
-}
+/// Rebuilds a chain bottom-up in a loop: the first node from the top for which `keep` holds, or
+/// else the `Scan`, stays as it is with everything below it; every node above it, innermost
+/// first, is replaced by `rewrite(node over its rebuilt input)`. This is the recursion
+/// `keep(node) ? node : rewrite(node.with_input(rebuild(input)))` without a call per node.
+LogicalPlan rebuild_bottom_up(LogicalPlan plan, absl::FunctionRef<bool(const LogicalPlan&)> keep,
+                              absl::FunctionRef<LogicalPlan(LogicalPlan)> rewrite);
 
 }  // namespace quivel

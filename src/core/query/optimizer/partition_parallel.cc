@@ -13,21 +13,18 @@ bool is_partition_parallel_hint(const LogicalPlan& plan) {
 
 LogicalPlan annotate_parallel(LogicalPlan plan) {
   if (plan.get_if<LogicalPlan::Expand>()) {
-    return LogicalPlan::Hint{boxed_plan(std::move(plan)), PlanHint::PartitionParallel{PartitionStrategy::ExpandFrontier}};
+    return LogicalPlan::Hint{shared_plan(std::move(plan)), PlanHint::PartitionParallel{PartitionStrategy::ExpandFrontier}};
   }
   if (plan.get_if<LogicalPlan::PatternMatch>()) {
-    return LogicalPlan::Hint{boxed_plan(std::move(plan)), PlanHint::PartitionParallel{PartitionStrategy::PatternRoots}};
+    return LogicalPlan::Hint{shared_plan(std::move(plan)), PlanHint::PartitionParallel{PartitionStrategy::PatternRoots}};
   }
   return plan;
 }
 
-LogicalPlan parallelize(LogicalPlan plan) {
-  if (plan.get_if<LogicalPlan::Scan>() || is_partition_parallel_hint(plan)) return plan;
-  return annotate_parallel(rewrite_input(std::move(plan), parallelize));
-}
-
 }  // namespace
 
-LogicalPlan PartitionParallel::optimize(LogicalPlan plan) const { return parallelize(std::move(plan)); }
+LogicalPlan PartitionParallel::optimize(LogicalPlan plan) const {
+  return rebuild_bottom_up(std::move(plan), is_partition_parallel_hint, annotate_parallel);
+}
 
 }  // namespace quivel

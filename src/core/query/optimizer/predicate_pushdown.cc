@@ -1,7 +1,11 @@
 #include "core/query/optimizer/predicate_pushdown.h"
 
+#include <algorithm>
+#include <set>
+#include <string>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "core/base/overloaded.h"
 #include "core/table/reserved_columns.h"
@@ -25,44 +29,66 @@ struct EdgeDomain {
   static bool is_list_column(std::string_view) { return false; }
 };
 
-template <class Domain>
-bool never_fails(const Expr& expr);
+/// Whether `expr` yields a `Bool` on every row of a table of the domain without failing
+/// (`AlwaysBool`), or some value (`NeverFails`). Only literals and the reserved columns, which
+/// every table of the domain has with a readable type, qualify as operands; equality never fails,
+/// and the logical operators keep the property. Both are conjunctions over the tree, checked with
+/// a stack of pending obligations.
+enum class Guarantee : unsigned char { AlwaysBool, NeverFails };
 
-/// Whether `expr` yields a `Bool` on every row of a table of the domain without failing. Only
-/// literals and the reserved columns, which every table of the domain has with a readable type,
-/// qualify as operands; equality never fails, and the logical operators keep the property.
 template <class Domain>
-bool always_bool(const Expr& expr) {
-  return std::visit(
-      Overloaded{
-          [](const Expr::Literal& literal) { return std::holds_alternative<bool>(literal.value.value); },
-          [](const Expr::BinaryOp& binary) {
-            return (binary.op == BinaryOp::Eq || binary.op == BinaryOp::NotEq) &&
-                   never_fails<Domain>(*binary.left) && never_fails<Domain>(*binary.right);
-          },
-          [](const Expr::ListContains& contains) {
-            const auto* list_col = contains.expr->get_if<Expr::Col>();
-            const auto* list_literal = contains.expr->get_if<Expr::Literal>();
-            const bool is_list =
-                (list_col != nullptr && Domain::is_list_column(list_col->name)) ||
-                (list_literal != nullptr && std::holds_alternative<ScalarValue::List>(list_literal->value.value));
-            return is_list && never_fails<Domain>(*contains.item);
-          },
-          [](const Expr::And& both) { return always_bool<Domain>(*both.left) && always_bool<Domain>(*both.right); },
-          [](const Expr::Or& either) {
-            return always_bool<Domain>(*either.left) && always_bool<Domain>(*either.right);
-          },
-          [](const Expr::Not& negated) { return always_bool<Domain>(*negated.expr); },
-          [](const auto&) { return false; },
-      },
-      expr.node);
+bool holds_everywhere(const Expr& root, Guarantee guarantee) {
+  std::vector<std::pair<const Expr*, Guarantee>> pending{{&root, guarantee}};
+  while (!pending.empty()) {
+    const auto [expr, wanted] = pending.back();
+    pending.pop_back();
+    if (wanted == Guarantee::NeverFails) {
+      if (const auto* col = expr->get_if<Expr::Col>()) {
+        if (!is_one_of(col->name, Domain::kReserved)) return false;
+        continue;
+      }
+      if (expr->get_if<Expr::Literal>()) continue;
+    }
+    const bool holds = std::visit(
+        Overloaded{
+            [](const Expr::Literal& literal) { return std::holds_alternative<bool>(literal.value.value); },
+            [&](const Expr::BinaryOp& binary) {
+              pending.emplace_back(binary.right.get(), Guarantee::NeverFails);
+              pending.emplace_back(binary.left.get(), Guarantee::NeverFails);
+              return binary.op == BinaryOp::Eq || binary.op == BinaryOp::NotEq;
+            },
+            [&](const Expr::ListContains& contains) {
+              const auto* list_col = contains.expr->get_if<Expr::Col>();
+              const auto* list_literal = contains.expr->get_if<Expr::Literal>();
+              pending.emplace_back(contains.item.get(), Guarantee::NeverFails);
+              return (list_col != nullptr && Domain::is_list_column(list_col->name)) ||
+                     (list_literal != nullptr && std::holds_alternative<ScalarValue::List>(list_literal->value.value));
+            },
+            [&](const Expr::And& both) {
+              pending.emplace_back(both.right.get(), Guarantee::AlwaysBool);
+              pending.emplace_back(both.left.get(), Guarantee::AlwaysBool);
+              return true;
+            },
+            [&](const Expr::Or& either) {
+              pending.emplace_back(either.right.get(), Guarantee::AlwaysBool);
+              pending.emplace_back(either.left.get(), Guarantee::AlwaysBool);
+              return true;
+            },
+            [&](const Expr::Not& negated) {
+              pending.emplace_back(negated.expr.get(), Guarantee::AlwaysBool);
+              return true;
+            },
+            [](const auto&) { return false; },
+        },
+        expr->node);
+    if (!holds) return false;
+  }
+  return true;
 }
 
-/// Whether `expr` yields some value on every row of a table of the domain without failing.
 template <class Domain>
-bool never_fails(const Expr& expr) {
-  if (const auto* col = expr.get_if<Expr::Col>()) return is_one_of(col->name, Domain::kReserved);
-  return expr.get_if<Expr::Literal>() != nullptr || always_bool<Domain>(expr);
+bool always_bool(const Expr& expr) {
+  return holds_everywhere<Domain>(expr, Guarantee::AlwaysBool);
 }
 
 template <class Domain>
@@ -81,69 +107,47 @@ bool uses_only_projected_columns(const Expr& predicate, const std::vector<std::s
 /// The plan that applies `predicate` to the rows of `input` (already rewritten), pushed as far
 /// down as that keeps the result.
 template <class Domain>
-LogicalPlan push_filter(LogicalPlan input, Expr predicate) {
+LogicalPlan push_filter(LogicalPlan input, const Expr& predicate) {
   using Filter = typename Domain::Filter;
   using Project = typename Domain::Project;
   // Filtering commutes with a projection that keeps every column the predicate reads: the same
   // rows pass, and a projection naming a missing column still fails.
-  if (auto* project = input.get_if<Project>();
-      project != nullptr && uses_only_projected_columns<Domain>(predicate, project->columns)) {
-    *project->input = push_filter<Domain>(std::move(*project->input), std::move(predicate));
-    return input;
+  std::vector<LogicalPlan> passed;
+  while (const auto* project = input.get_if<Project>()) {
+    if (!uses_only_projected_columns<Domain>(predicate, project->columns)) break;
+    LogicalPlan below = *project->input;
+    passed.push_back(std::move(input));
+    input = std::move(below);
   }
   // A separate lower filter only evaluates this predicate on the rows it kept; the merged `And`
   // evaluates it on every row, which is the same only when it cannot fail on any row.
-  if (auto* lower = input.get_if<Filter>(); lower != nullptr && always_bool<Domain>(predicate)) {
-    lower->predicate = Expr::logical_and(std::move(lower->predicate), std::move(predicate));
-    return input;
+  LogicalPlan pushed = [&]() -> LogicalPlan {
+    if (auto* lower = input.get_if<Filter>(); lower != nullptr && always_bool<Domain>(predicate)) {
+      lower->predicate = Expr::logical_and(std::move(lower->predicate), predicate);
+      return std::move(input);
+    }
+    return Filter{shared_plan(std::move(input)), predicate};
+  }();
+  for (auto project = passed.rbegin(); project != passed.rend(); ++project) {
+    pushed = project->with_input(shared_plan(std::move(pushed)));
   }
-  return Filter{boxed_plan(std::move(input)), std::move(predicate)};
-}
-
-LogicalPlan push_down(LogicalPlan plan) {
-  if (auto* filter = plan.get_if<LogicalPlan::FilterNodes>()) {
-    return push_filter<NodeDomain>(push_down(std::move(*filter->input)), std::move(filter->predicate));
-  }
-  if (auto* filter = plan.get_if<LogicalPlan::FilterEdges>()) {
-    return push_filter<EdgeDomain>(push_down(std::move(*filter->input)), std::move(filter->predicate));
-  }
-  return rewrite_input(std::move(plan), push_down);
+  return pushed;
 }
 
 }  // namespace
 
-LogicalPlan PredicatePushdown::optimize(LogicalPlan plan) const { return push_down(std::move(plan)); }
-
-void collect_expr_column_refs(const Expr& expr, std::set<std::string>& columns) {
-  std::visit(Overloaded{
-                 [&](const Expr::Col& col) { columns.insert(col.name); },
-                 [](const Expr::Literal&) {},
-                 [](const Expr::PatternCol&) {},
-                 [&](const Expr::BinaryOp& binary) {
-                   collect_expr_column_refs(*binary.left, columns);
-                   collect_expr_column_refs(*binary.right, columns);
-                 },
-                 [&](const Expr::UnaryOp& unary) { collect_expr_column_refs(*unary.expr, columns); },
-                 [&](const Expr::ListContains& contains) {
-                   collect_expr_column_refs(*contains.expr, columns);
-                   collect_expr_column_refs(*contains.item, columns);
-                 },
-                 [&](const Expr::Cast& cast) { collect_expr_column_refs(*cast.expr, columns); },
-                 [&](const Expr::And& both) {
-                   collect_expr_column_refs(*both.left, columns);
-                   collect_expr_column_refs(*both.right, columns);
-                 },
-                 [&](const Expr::Or& either) {
-                   collect_expr_column_refs(*either.left, columns);
-                   collect_expr_column_refs(*either.right, columns);
-                 },
-                 [&](const Expr::Not& negated) { collect_expr_column_refs(*negated.expr, columns); },
-                 [&](const Expr::StringOp& test) {
-                   collect_expr_column_refs(*test.expr, columns);
-                   collect_expr_column_refs(*test.pattern, columns);
-                 },
-             },
-             expr.node);
+LogicalPlan PredicatePushdown::optimize(LogicalPlan plan) const {
+  return rebuild_bottom_up(
+      std::move(plan), [](const LogicalPlan&) { return false; },
+      [](LogicalPlan node) {
+        if (const auto* filter = node.get_if<LogicalPlan::FilterNodes>()) {
+          return push_filter<NodeDomain>(*filter->input, filter->predicate);
+        }
+        if (const auto* filter = node.get_if<LogicalPlan::FilterEdges>()) {
+          return push_filter<EdgeDomain>(*filter->input, filter->predicate);
+        }
+        return node;
+      });
 }
 
 }  // namespace quivel

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <set>
-#include <string>
 #include <string_view>
 
 #include "core/query/optimizer/optimizer_pass.h"
@@ -18,9 +16,5 @@ class PredicatePushdown final : public OptimizerPass {
   std::string_view name() const override { return "PredicatePushdown"; }
   LogicalPlan optimize(LogicalPlan plan) const override;
 };
-
-/// Inserts the `name` of every `Col` in `expr` into `columns`; literals and pattern columns add
-/// nothing.
-void collect_expr_column_refs(const Expr& expr, std::set<std::string>& columns);
 
 }  // namespace quivel

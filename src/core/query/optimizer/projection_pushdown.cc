@@ -1,6 +1,7 @@
 #include "core/query/optimizer/projection_pushdown.h"
 
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <set>
 #include <string>
@@ -71,54 +72,27 @@ const LogicalPlan& sorted_domain(const LogicalPlan& input) {
   return *node;
 }
 
-LogicalPlan push_down(LogicalPlan plan, Requirements required);
-
-/// A projection of either domain needs exactly the columns it names and the reserved ones below it,
-/// whatever the nodes above need: they can only read what it keeps, and it reads every name it is
-/// given, if only to fail when one is missing. `own` selects the requirement of its domain.
-template <class Project, std::size_t N>
-LogicalPlan push_through_projection(Project project, Requirements required, Requirement Requirements::*own,
-                                    const std::array<std::string_view, N>& reserved) {
-  std::set<std::string> named(reserved.begin(), reserved.end());
-  named.insert(project.columns.begin(), project.columns.end());
-  required.*own = std::move(named);
-  LogicalPlan input = push_down(std::move(*project.input), std::move(required));
-  // Selecting the same user columns twice is selecting them once: the same columns come out and
-  // the same first missing name fails. Any other pair stays, since merging it would either drop a
-  // name the inner projection removed (turning its column-not-found failure into a success) or
-  // skip the inner projection's check of names the outer one does not repeat.
-  if (auto* inner = input.get_if<Project>();
-      inner != nullptr &&
-      selected_user_columns(inner->columns, reserved) == selected_user_columns(project.columns, reserved)) {
-    LogicalPlan below = std::move(*inner->input);
-    *project.input = std::move(below);
-    return project;
-  }
-  *project.input = std::move(input);
-  return project;
-}
-
-LogicalPlan push_down(LogicalPlan plan, Requirements required) {
-  if (auto* scan = plan.get_if<LogicalPlan::Scan>()) {
-    scan->node_columns = narrow_existing_columns(std::move(scan->node_columns), required.nodes);
-    scan->edge_columns = narrow_existing_columns(std::move(scan->edge_columns), required.edges);
-    return plan;
-  }
-  if (auto* project = plan.get_if<LogicalPlan::ProjectNodes>()) {
-    return push_through_projection(std::move(*project), std::move(required), &Requirements::nodes,
-                                   kReservedNodeColumns);
-  }
-  if (auto* project = plan.get_if<LogicalPlan::ProjectEdges>()) {
-    return push_through_projection(std::move(*project), std::move(required), &Requirements::edges,
-                                   kReservedEdgeColumns);
-  }
-  if (const auto* filter = plan.get_if<LogicalPlan::FilterNodes>()) {
+/// The requirement on the input of `node`, given the requirement on `node`'s own result.
+void require_for_input(const LogicalPlan& node, Requirements& required) {
+  // A projection of either domain needs exactly the columns it names and the reserved ones below
+  // it, whatever the nodes above need: they can only read what it keeps, and it reads every name
+  // it is given, if only to fail when one is missing.
+  const auto named = [](const std::vector<std::string>& columns, const auto& reserved) {
+    std::set<std::string> names(reserved.begin(), reserved.end());
+    names.insert(columns.begin(), columns.end());
+    return names;
+  };
+  if (const auto* project = node.get_if<LogicalPlan::ProjectNodes>()) {
+    required.nodes = named(project->columns, kReservedNodeColumns);
+  } else if (const auto* project = node.get_if<LogicalPlan::ProjectEdges>()) {
+    required.edges = named(project->columns, kReservedEdgeColumns);
+  } else if (const auto* filter = node.get_if<LogicalPlan::FilterNodes>()) {
     widen(required.nodes, column_refs(filter->predicate));
-  } else if (const auto* filter = plan.get_if<LogicalPlan::FilterEdges>()) {
+  } else if (const auto* filter = node.get_if<LogicalPlan::FilterEdges>()) {
     widen(required.edges, column_refs(filter->predicate));
-  } else if (const auto* expand = plan.get_if<LogicalPlan::Expand>()) {
+  } else if (const auto* expand = node.get_if<LogicalPlan::Expand>()) {
     if (expand->pre_filter) widen(required.nodes, column_refs(*expand->pre_filter));
-  } else if (const auto* aggregate = plan.get_if<LogicalPlan::AggregateNeighbors>()) {
+  } else if (const auto* aggregate = node.get_if<LogicalPlan::AggregateNeighbors>()) {
     // The aggregation walks the edges by their reserved columns and reads its operand from the
     // edge or, failing that, from the neighbour node, so both requirements gain the operand.
     std::set<std::string> operand;
@@ -131,7 +105,7 @@ LogicalPlan push_down(LogicalPlan plan, Requirements required) {
     } else {
       required.edges = std::move(edge_columns);
     }
-  } else if (const auto* sort = plan.get_if<LogicalPlan::Sort>()) {
+  } else if (const auto* sort = node.get_if<LogicalPlan::Sort>()) {
     const LogicalPlan& domain = sorted_domain(*sort->input);
     if (domain.get_if<LogicalPlan::FilterNodes>() || domain.get_if<LogicalPlan::ProjectNodes>() ||
         domain.get_if<LogicalPlan::AggregateNeighbors>()) {
@@ -139,18 +113,49 @@ LogicalPlan push_down(LogicalPlan plan, Requirements required) {
     } else if (domain.get_if<LogicalPlan::FilterEdges>() || domain.get_if<LogicalPlan::ProjectEdges>()) {
       widen(required.edges, {sort->by});
     }
-  } else if (plan.get_if<LogicalPlan::PatternMatch>()) {
+  } else if (node.get_if<LogicalPlan::PatternMatch>()) {
     // Pattern rows carry every column of the tables their aliases bind.
     required = Requirements{};
   }
-  return rewrite_input(std::move(plan),
-                       [&](LogicalPlan input) { return push_down(std::move(input), std::move(required)); });
+}
+
+/// `project` over `input`. Selecting the same user columns twice is selecting them once: the same
+/// columns come out and the same first missing name fails. Any other pair stays, since merging it
+/// would either drop a name the inner projection removed (turning its column-not-found failure
+/// into a success) or skip the inner projection's check of names the outer one does not repeat.
+template <class Project, std::size_t N>
+LogicalPlan project_over(const LogicalPlan& project, LogicalPlan input, const std::array<std::string_view, N>& reserved) {
+  const auto& columns = project.get_if<Project>()->columns;
+  if (const auto* inner = input.get_if<Project>();
+      inner != nullptr && selected_user_columns(inner->columns, reserved) == selected_user_columns(columns, reserved)) {
+    return project.with_input(inner->input);
+  }
+  return project.with_input(shared_plan(std::move(input)));
 }
 
 }  // namespace
 
 LogicalPlan ProjectionPushdown::optimize(LogicalPlan plan) const {
-  return push_down(std::move(plan), Requirements{});
+  // Requirements flow down the chain to the scan, which is narrowed; the nodes above it are then
+  // rebuilt innermost first.
+  std::vector<const LogicalPlan*> chain = plan_chain(plan);
+  Requirements required;
+  for (std::size_t index = 0; index + 1 < chain.size(); ++index) require_for_input(*chain[index], required);
+  LogicalPlan rebuilt = *chain.back();
+  auto& scan = *rebuilt.get_if<LogicalPlan::Scan>();
+  scan.node_columns = narrow_existing_columns(std::move(scan.node_columns), required.nodes);
+  scan.edge_columns = narrow_existing_columns(std::move(scan.edge_columns), required.edges);
+  for (std::size_t index = chain.size() - 1; index-- > 0;) {
+    const LogicalPlan& node = *chain[index];
+    if (node.get_if<LogicalPlan::ProjectNodes>()) {
+      rebuilt = project_over<LogicalPlan::ProjectNodes>(node, std::move(rebuilt), kReservedNodeColumns);
+    } else if (node.get_if<LogicalPlan::ProjectEdges>()) {
+      rebuilt = project_over<LogicalPlan::ProjectEdges>(node, std::move(rebuilt), kReservedEdgeColumns);
+    } else {
+      rebuilt = node.with_input(shared_plan(std::move(rebuilt)));
+    }
+  }
+  return rebuilt;
 }
 
 }  // namespace quivel

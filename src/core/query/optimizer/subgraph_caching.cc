@@ -2,6 +2,7 @@
 
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "core/query/connector.h"
 #include "core/base/debug_text.h"
@@ -19,14 +20,44 @@ void append_part(std::string& out, const T& value) {
   debug_append(out, value);
 }
 
+/// The fingerprint of a wrapper node is `kind(<input>;part;part)`: `Wrap` holds the kind and the
+/// text after the input, so a chain's fingerprint is written in linear time, outermost kinds first.
+struct Wrap {
+  std::string_view kind;
+  std::string rest;
+};
+
 template <class... Parts>
-std::string node_fingerprint(std::string_view kind, const std::string& input, const Parts&... parts) {
-  std::string out(kind);
-  out += '(';
-  out += input;
-  ((out += ';', append_part(out, parts)), ...);
-  out += ')';
-  return out;
+Wrap wrap(std::string_view kind, const Parts&... parts) {
+  std::string rest;
+  ((rest += ';', append_part(rest, parts)), ...);
+  rest += ')';
+  return {kind, std::move(rest)};
+}
+
+Wrap wrapper_fingerprint(const LogicalPlan& plan) {
+  using P = LogicalPlan;
+  return std::visit(
+      Overloaded{
+          [](const P::Scan&) -> Wrap { throw InternalFault("scan fingerprint taken as a wrapper"); },
+          [](const P::Cache&) -> Wrap { throw InternalFault("cache fingerprint taken as a wrapper"); },
+          [&](const P::Hint& hint) { return wrap("hint", hint.hint); },
+          [&](const P::FilterNodes& filter) { return wrap("filter_nodes", filter.predicate); },
+          [&](const P::FilterEdges& filter) { return wrap("filter_edges", filter.predicate); },
+          [&](const P::ProjectNodes& project) { return wrap("project_nodes", project.columns); },
+          [&](const P::ProjectEdges& project) { return wrap("project_edges", project.columns); },
+          [&](const P::Expand& expand) {
+            return wrap("expand", expand.edge_type, expand.hops, expand.direction, expand.pre_filter);
+          },
+          [&](const P::Traverse& traverse) { return wrap("traverse", traverse.steps); },
+          [&](const P::PatternMatch& match) { return wrap("pattern_match", match.pattern, match.where); },
+          [&](const P::AggregateNeighbors& aggregate) {
+            return wrap("aggregate_neighbors", aggregate.edge_type, aggregate.agg);
+          },
+          [&](const P::Sort& sort) { return wrap("sort", sort.by, std::string(sort.descending ? "true" : "false")); },
+          [&](const P::Limit& limit) { return wrap("limit", limit.n); },
+      },
+      plan.node);
 }
 
 std::string scan_fingerprint(const std::string& key, const LogicalPlan::Scan& scan) {
@@ -42,55 +73,46 @@ bool is_expensive(const LogicalPlan& plan) {
          plan.get_if<LogicalPlan::PatternMatch>() || plan.get_if<LogicalPlan::AggregateNeighbors>();
 }
 
-LogicalPlan add_caches(LogicalPlan plan) {
-  if (plan.get_if<LogicalPlan::Scan>() || plan.get_if<LogicalPlan::Cache>()) return plan;
-  plan = rewrite_input(std::move(plan), add_caches);
-  if (!is_expensive(plan)) return plan;
-  std::optional<std::string> key = fingerprint(plan);
-  if (!key) return plan;
-  return LogicalPlan::Cache{boxed_plan(std::move(plan)), std::move(*key)};
-}
-
 }  // namespace
 
 std::optional<std::string> fingerprint(const LogicalPlan& plan) {
-  if (const auto* scan = plan.get_if<LogicalPlan::Scan>()) {
-    std::optional<std::string> key = scan->source->cache_source_key();
-    if (!key) return std::nullopt;
-    return scan_fingerprint(*key, *scan);
+  std::vector<const LogicalPlan*> wrappers;
+  const LogicalPlan* base = &plan;
+  while (!base->get_if<LogicalPlan::Scan>() && !base->get_if<LogicalPlan::Cache>()) {
+    wrappers.push_back(base);
+    base = base->input();
   }
-  if (const auto* cache = plan.get_if<LogicalPlan::Cache>()) return cache->key;
-  std::optional<std::string> input = fingerprint(*plan.input());
-  if (!input) return std::nullopt;
-  using P = LogicalPlan;
-  return std::visit(
-      Overloaded{
-          [](const P::Scan&) -> std::string { throw InternalFault("scan fingerprint taken as a wrapper"); },
-          [](const P::Cache&) -> std::string { throw InternalFault("cache fingerprint taken as a wrapper"); },
-          [&](const P::Hint& hint) { return node_fingerprint("hint", *input, hint.hint); },
-          [&](const P::FilterNodes& filter) { return node_fingerprint("filter_nodes", *input, filter.predicate); },
-          [&](const P::FilterEdges& filter) { return node_fingerprint("filter_edges", *input, filter.predicate); },
-          [&](const P::ProjectNodes& project) { return node_fingerprint("project_nodes", *input, project.columns); },
-          [&](const P::ProjectEdges& project) { return node_fingerprint("project_edges", *input, project.columns); },
-          [&](const P::Expand& expand) {
-            return node_fingerprint("expand", *input, expand.edge_type, expand.hops, expand.direction,
-                                    expand.pre_filter);
-          },
-          [&](const P::Traverse& traverse) { return node_fingerprint("traverse", *input, traverse.steps); },
-          [&](const P::PatternMatch& match) {
-            return node_fingerprint("pattern_match", *input, match.pattern, match.where);
-          },
-          [&](const P::AggregateNeighbors& aggregate) {
-            return node_fingerprint("aggregate_neighbors", *input, aggregate.edge_type, aggregate.agg);
-          },
-          [&](const P::Sort& sort) {
-            return node_fingerprint("sort", *input, sort.by, std::string(sort.descending ? "true" : "false"));
-          },
-          [&](const P::Limit& limit) { return node_fingerprint("limit", *input, limit.n); },
-      },
-      plan.node);
+  std::string base_text;
+  if (const auto* cache = base->get_if<LogicalPlan::Cache>()) {
+    base_text = cache->key;
+  } else {
+    const auto& scan = *base->get_if<LogicalPlan::Scan>();
+    std::optional<std::string> key = scan.source->cache_source_key();
+    if (!key) return std::nullopt;
+    base_text = scan_fingerprint(*key, scan);
+  }
+  std::vector<Wrap> wraps;
+  wraps.reserve(wrappers.size());
+  for (const LogicalPlan* wrapper : wrappers) wraps.push_back(wrapper_fingerprint(*wrapper));
+  std::string out;
+  for (const Wrap& wrapper : wraps) {
+    out += wrapper.kind;
+    out += '(';
+  }
+  out += base_text;
+  for (auto wrapper = wraps.rbegin(); wrapper != wraps.rend(); ++wrapper) out += wrapper->rest;
+  return out;
 }
 
-LogicalPlan SubgraphCaching::optimize(LogicalPlan plan) const { return add_caches(std::move(plan)); }
+LogicalPlan SubgraphCaching::optimize(LogicalPlan plan) const {
+  return rebuild_bottom_up(
+      std::move(plan), [](const LogicalPlan& node) { return node.get_if<LogicalPlan::Cache>() != nullptr; },
+      [](LogicalPlan node) -> LogicalPlan {
+        if (!is_expensive(node)) return node;
+        std::optional<std::string> key = fingerprint(node);
+        if (!key) return node;
+        return LogicalPlan::Cache{shared_plan(std::move(node)), std::move(*key)};
+      });
+}
 
 }  // namespace quivel

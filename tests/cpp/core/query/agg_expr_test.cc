@@ -41,7 +41,7 @@ class AggExprCases : public ::testing::TestWithParam<AggCase> {};
 TEST_P(AggExprCases, PrintsDebugFormAndItsCopyPrintsTheSame) {
   std::optional<AggExpr> source = GetParam().build();
   EXPECT_EQ(debug_string(*source), GetParam().text);
-  const AggExpr copy = source->deep_copy();
+  const AggExpr copy = *source;
   source.reset();
   EXPECT_EQ(debug_string(copy), GetParam().text);
 }
@@ -56,12 +56,23 @@ TEST_P(AggExprCases, OperandIsThatOfTheInnermostAggregation) {
 INSTANTIATE_TEST_SUITE_P(Query, AggExprCases, ::testing::ValuesIn(agg_cases()),
                          [](const auto& info) { return info.param.name; });
 
-TEST(AggExprDeepCopy, AliasChainIsIndependent) {
-  AggExpr source = AggExpr::alias(AggExpr::alias(AggExpr::Mean{Expr::col("w")}, "inner"), "outer");
-  AggExpr copy = source.deep_copy();
-  std::get<AggExpr::Alias>(std::get<AggExpr::Alias>(copy.agg).expr->agg).name = "renamed";
-  EXPECT_EQ(debug_string(source), R"(Alias { expr: Alias { expr: Mean { expr: Col { name: "w" } }, name: "inner" }, name: "outer" })");
-  EXPECT_EQ(debug_string(copy), R"(Alias { expr: Alias { expr: Mean { expr: Col { name: "w" } }, name: "renamed" }, name: "outer" })");
+TEST(AggExprCopy, AliasOfACopyLeavesTheSourceAsItWas) {
+  const AggExpr source = AggExpr::alias(AggExpr::Mean{Expr::col("w")}, "inner");
+  const AggExpr outer = AggExpr::alias(source, "outer");
+  EXPECT_EQ(debug_string(source), R"(Alias { expr: Mean { expr: Col { name: "w" } }, name: "inner" })");
+  EXPECT_EQ(debug_string(outer), R"(Alias { expr: Alias { expr: Mean { expr: Col { name: "w" } }, name: "inner" }, name: "outer" })");
+}
+
+TEST(AggExprCopy, LongAliasChainPrintsAndFrees) {
+  std::optional<AggExpr> chain = AggExpr(AggExpr::Count{});
+  for (int level = 0; level < 200000; ++level) chain = AggExpr::alias(std::move(*chain), "a");
+  const std::string text = debug_string(*chain);
+  const std::string opening = "Alias { expr: ";
+  const std::string closing = R"(, name: "a" })";
+  EXPECT_EQ(text.size(), 200000 * (opening.size() + closing.size()) + 5);
+  EXPECT_TRUE(text.starts_with(opening + opening));
+  EXPECT_NE(text.find(opening + "Count" + closing + closing), std::string::npos);
+  chain.reset();
 }
 
 }  // namespace

@@ -5,6 +5,12 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <memory>
+#include <optional>
+#include <set>
+#include <span>
+#include <string>
+#include <vector>
 
 #include <arrow/type.h>
 
@@ -95,9 +101,9 @@ TEST_P(ExprText, PrintsDebugForm) {
   EXPECT_EQ(debug_string(std::make_unique<Expr>(GetParam().build())), GetParam().text);
 }
 
-TEST_P(ExprText, DeepCopyPrintsTheSame) {
+TEST_P(ExprText, CopyPrintsTheSame) {
   std::optional<Expr> source = GetParam().build();
-  const Expr copy = source->deep_copy();
+  const Expr copy = *source;
   source.reset();
   EXPECT_EQ(debug_string(copy), GetParam().text);
 }
@@ -129,22 +135,92 @@ Expr every_variant_tree() {
   return tree;
 }
 
-TEST(ExprDeepCopy, IsIndependentOfTheSource) {
+TEST(ExprCopy, SharesOperandsAndOutlivesTheSource) {
   std::optional<Expr> source = every_variant_tree();
   const std::string text = debug_string(*source);
-  Expr copy = source->deep_copy();
+  const Expr copy = *source;
+  EXPECT_EQ(std::get<Expr::And>(copy.node).left, std::get<Expr::And>(source->node).left);
 
-  // The outermost comparison reads Neg(Col "w"); renaming the copy's column leaves the source as it was.
-  const auto column_of = [](Expr& tree) -> std::string& {
-    auto& compare = std::get<Expr::BinaryOp>(std::get<Expr::And>(tree.node).right->node);
-    return std::get<Expr::Col>(std::get<Expr::UnaryOp>(compare.left->node).expr->node).name;
-  };
-  column_of(copy) = "changed";
+  // Building over the copy leaves the source as it was.
+  const Expr negated = Expr::logical_not(copy);
   EXPECT_EQ(debug_string(*source), text);
-  column_of(copy) = "w";
+  EXPECT_EQ(debug_string(negated), "Not { expr: " + text + " }");
 
   source.reset();
   EXPECT_EQ(debug_string(copy), text);
+}
+
+TEST(ExprWalker, VisitsOperandsInFieldOrder) {
+  const Expr tree = every_variant_tree();
+  std::vector<std::string> pre;
+  walk_pre_order(tree, [&](const Expr& node) {
+    if (const auto* col = node.get_if<Expr::Col>()) pre.push_back(col->name);
+    if (const auto* col = node.get_if<Expr::PatternCol>()) pre.push_back(col->alias + "." + col->field);
+    return true;
+  });
+  std::vector<std::string> post;
+  walk_post_order(tree, [&](const Expr& node) {
+    if (const auto* col = node.get_if<Expr::Col>()) post.push_back(col->name);
+    if (const auto* col = node.get_if<Expr::PatternCol>()) post.push_back(col->alias + "." + col->field);
+    return true;
+  });
+  std::vector<std::string> expected = {"tags", "a.name"};
+  expected.insert(expected.end(), 50, "w");
+  EXPECT_EQ(pre, expected);
+  EXPECT_EQ(post, expected);
+
+  std::set<std::string> columns;
+  collect_expr_column_refs(tree, columns);
+  EXPECT_EQ(columns, (std::set<std::string>{"tags", "w"}));
+}
+
+TEST(ExprWalker, TransformChildrenRebuildsOneLevel) {
+  const Expr tree = Expr::string_op(StringOp::Contains, col("a"), lit("x"));
+  const Expr swapped = transform_children(tree, [](const ExprPtr& operand) -> ExprPtr {
+    if (operand->get_if<Expr::Col>()) return std::make_shared<const Expr>(col("b"));
+    return operand;
+  });
+  EXPECT_EQ(debug_string(swapped),
+            R"(StringOp { op: Contains, expr: Col { name: "b" }, pattern: Literal { value: String("x") } })");
+  EXPECT_EQ(child_count(swapped), 2u);
+  EXPECT_EQ(child_count(col("a")), 0u);
+}
+
+TEST(ExprWalker, FoldStopsAtTheFirstRefusal) {
+  // Sum of the integer literals, refused at the first column met in post-order.
+  const Expr sum = Expr::binary(Expr::binary(lit(std::int64_t{1}), BinaryOp::Add, lit(std::int64_t{2})), BinaryOp::Add,
+                                col("x"));
+  int visited = 0;
+  const auto total = fold_expr<std::int64_t>(sum, [&](const Expr& node, std::span<std::int64_t> operands) {
+    ++visited;
+    if (const auto* literal = node.get_if<Expr::Literal>()) return std::optional(std::get<std::int64_t>(literal->value.value));
+    if (node.get_if<Expr::Col>()) return std::optional<std::int64_t>();
+    return std::optional(operands[0] + operands[1]);
+  });
+  EXPECT_EQ(total, std::nullopt);
+  EXPECT_EQ(visited, 4);
+  const auto partial = fold_expr<std::int64_t>(*std::get<Expr::BinaryOp>(sum.node).left,
+                                               [](const Expr& node, std::span<std::int64_t> operands) {
+                                                 if (const auto* literal = node.get_if<Expr::Literal>()) {
+                                                   return std::optional(std::get<std::int64_t>(literal->value.value));
+                                                 }
+                                                 return std::optional(operands[0] + operands[1]);
+                                               });
+  EXPECT_EQ(partial, 3);
+}
+
+TEST(ExprDepth, OrOfAHundredThousandTestsPrintsAndFrees) {
+  std::optional<Expr> tree = Expr::binary(col("_id"), BinaryOp::Eq, lit("0"));
+  for (int term = 1; term < 100000; ++term) {
+    tree = Expr::logical_or(std::move(*tree), Expr::binary(col("_id"), BinaryOp::Eq, lit(std::to_string(term))));
+  }
+  const std::string text = debug_string(*tree);
+  EXPECT_TRUE(text.starts_with("Or { left: Or { left: "));
+  EXPECT_TRUE(text.ends_with(R"(right: Literal { value: String("99999") } } })"));
+  std::set<std::string> columns;
+  collect_expr_column_refs(*tree, columns);
+  EXPECT_EQ(columns, std::set<std::string>{"_id"});
+  tree.reset();
 }
 
 }  // namespace

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
+#include <vector>
 
 #include "core/query/connector.h"
 #include "core/base/debug_text.h"
+#include "core/base/internal_fault.h"
 #include "core/base/overloaded.h"
 #include "core/base/result.h"
 
@@ -44,7 +47,7 @@ TEST(PlanHintText, StrategiesAreBare) {
   EXPECT_EQ(debug_string(PartitionStrategy::PatternRoots), "PatternRoots");
 }
 
-std::unique_ptr<LogicalPlan> boxed(LogicalPlan plan) { return std::make_unique<LogicalPlan>(std::move(plan)); }
+PlanPtr boxed(LogicalPlan plan) { return shared_plan(std::move(plan)); }
 
 // A chain holding every node kind once, the Scan innermost.
 LogicalPlan every_kind_plan(std::shared_ptr<const Connector> source) {
@@ -106,20 +109,19 @@ std::string describe(const LogicalPlan& plan) {
   return out;
 }
 
-TEST(PlanDeepCopy, CopyOfEveryKindOutlivesItsSource) {
+TEST(PlanCopy, CopyOfEveryKindSharesItsChainAndOutlivesItsSource) {
   const auto source = std::make_shared<const NamedSource>();
   std::optional<LogicalPlan> plan = every_kind_plan(source);
   const std::string text = describe(*plan);
   ASSERT_EQ(std::count(text.begin(), text.end(), '\n'), 13);
   EXPECT_EQ(source.use_count(), 2);
 
-  const LogicalPlan copy = plan->deep_copy();
-  EXPECT_EQ(source.use_count(), 3);
-  const LogicalPlan second = copy.deep_copy();
-  EXPECT_EQ(source.use_count(), 4);
+  const LogicalPlan copy = *plan;
+  const LogicalPlan second = copy;
+  EXPECT_EQ(copy.input(), plan->input());
+  EXPECT_EQ(source.use_count(), 2);
 
   plan.reset();
-  EXPECT_EQ(source.use_count(), 3);
   EXPECT_EQ(describe(copy), text);
   EXPECT_EQ(describe(second), text);
 
@@ -128,9 +130,9 @@ TEST(PlanDeepCopy, CopyOfEveryKindOutlivesItsSource) {
   EXPECT_EQ(scan->get_if<LogicalPlan::Scan>()->source.get(), source.get());
 }
 
-TEST(PlanDeepCopy, ScanColumnListsAreIndependent) {
+TEST(PlanCopy, ScanColumnListsAreIndependent) {
   const LogicalPlan plan = LogicalPlan::Scan{std::make_shared<NamedSource>(), std::vector<std::string>{"a"}, std::nullopt};
-  LogicalPlan copy = plan.deep_copy();
+  LogicalPlan copy = plan;
   auto* scan = copy.get_if<LogicalPlan::Scan>();
   scan->node_columns->push_back("b");
   scan->edge_columns = std::vector<std::string>{"w"};
@@ -139,19 +141,29 @@ TEST(PlanDeepCopy, ScanColumnListsAreIndependent) {
   EXPECT_EQ(original->edge_columns, std::nullopt);
 }
 
-TEST(PlanInput, ScanHasNoneAndWrappersExposeTheirSlot) {
-  LogicalPlan plan = LogicalPlan::Limit{
+TEST(PlanInput, ScanHasNoneAndWrappersAreRebuiltOverANewOne) {
+  const LogicalPlan plan = LogicalPlan::Limit{
       boxed(LogicalPlan::Scan{std::make_shared<NamedSource>(), std::nullopt, std::nullopt}), 3};
   const LogicalPlan* scan = plan.input();
   ASSERT_NE(scan, nullptr);
   EXPECT_EQ(scan->input(), nullptr);
-  EXPECT_EQ(const_cast<LogicalPlan*>(scan)->mutable_input(), nullptr);
+  EXPECT_EQ(plan_chain(plan), (std::vector<const LogicalPlan*>{&plan, scan}));
 
-  // A rewrite replaces the input through its slot, keeping the node's own fields.
-  std::unique_ptr<LogicalPlan>* slot = plan.mutable_input();
-  ASSERT_NE(slot, nullptr);
-  *slot = boxed(LogicalPlan::Sort{std::move(*slot), "age", false});
-  EXPECT_EQ(describe(plan), "Limit 3\nSort age false\nScan NamedSource None None\n");
+  // A rewrite builds the node over a new input, keeping the node's own fields and the old plan.
+  const LogicalPlan rebuilt = plan.with_input(boxed(LogicalPlan::Sort{plan.shared_input(), "age", false}));
+  EXPECT_EQ(describe(rebuilt), "Limit 3\nSort age false\nScan NamedSource None None\n");
+  EXPECT_EQ(describe(plan), "Limit 3\nScan NamedSource None None\n");
+  EXPECT_THROW((void)scan->with_input(plan.shared_input()), InternalFault);
+}
+
+TEST(PlanDepth, LongChainCopiesAndFreesWithoutRecursion) {
+  std::optional<LogicalPlan> plan = LogicalPlan::Scan{std::make_shared<NamedSource>(), std::nullopt, std::nullopt};
+  for (int step = 0; step < 200000; ++step) plan = LogicalPlan::Limit{boxed(std::move(*plan)), 5};
+  EXPECT_EQ(plan_chain(*plan).size(), 200001u);
+  std::optional<LogicalPlan> copy = *plan;
+  plan.reset();
+  EXPECT_EQ(plan_chain(*copy).size(), 200001u);
+  copy.reset();
 }
 
 }  // namespace

@@ -30,7 +30,7 @@ class TestSource final : public Connector {
   std::optional<std::string> key_;
 };
 
-inline std::unique_ptr<LogicalPlan> box(LogicalPlan plan) { return std::make_unique<LogicalPlan>(std::move(plan)); }
+inline PlanPtr box(LogicalPlan plan) { return shared_plan(std::move(plan)); }
 
 inline LogicalPlan scan(std::optional<std::string> key = std::nullopt,
                         std::optional<std::vector<std::string>> node_columns = std::nullopt) {

@@ -130,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(Optimizer, ProjectionPushdownGolden, ::testing::ValuesI
 
 TEST(ProjectionPushdown, ScanCopyKeepsItsOwnList) {
   LogicalPlan original = project_nodes(scan(std::nullopt, std::vector<std::string>{"x", "y"}), {"x"});
-  LogicalPlan copy = original.deep_copy();
+  LogicalPlan copy = original;
   LogicalPlan optimized = ProjectionPushdown().optimize(std::move(copy));
   EXPECT_EQ(plan_text(original), "ProjectNodes([\"x\"])\n  " + scan_text(R"(["x", "y"])"));
   EXPECT_EQ(plan_text(optimized), "ProjectNodes([\"x\"])\n  " + scan_text(R"(["x"])"));
