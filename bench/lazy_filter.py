@@ -6,9 +6,9 @@ and a tenth as many edges is built once; then each query runs, best of several r
   filter       age > 30
   and_prefix   age > 30 and name starts with "A"
   sort_limit   the 10 nodes of lowest score (a stable sort of the whole table, then the first 10)
-  id_in        on a graph of 10^5 nodes only: the nodes whose id is one of 1000 random ids,
-               written as an Or of 1000 `col("_id") == id` tests (peers: pyarrow is_in and a
-               filter; polars is_in)
+  id_in/K      on a graph of 10^5 nodes only: the nodes whose id is one of K random ids (K is
+               1000 and 100000), written as an Or of K `col("_id") == id` tests (peers: pyarrow
+               is_in and a filter; polars is_in)
 
   quivel    g.lazy().<builders>.collect_nodes(): planning, optimizing and executing into a
             NodeFrame, timed as a whole
@@ -43,7 +43,7 @@ NAMES = ["Ada", "Alan", "Anna", "Arne", "Bob", "Bea", "Cleo", "Dirk", "Eve", "Fi
 QUERIES = ["filter", "and_prefix", "sort_limit"]
 LIMIT = 10
 ID_IN_NODES = 10**5
-ID_IN_IDS = 1000
+ID_IN_ID_COUNTS = [1000, 100000]
 
 
 def generate(node_count, seed=11):
@@ -107,9 +107,9 @@ def polars_queries(nodes):
     }
 
 
-def id_in_queries(nodes, edges, seed=5):
-    """The id membership query of every tool, on `nodes`."""
-    ids = random.Random(seed).sample(nodes["_id"].to_pylist(), ID_IN_IDS)
+def id_in_queries(nodes, edges, id_count, seed=5):
+    """The membership query of every tool in `id_count` random ids of `nodes`."""
+    ids = random.Random(seed).sample(nodes["_id"].to_pylist(), id_count)
     graph = quivel.Weftnet.from_frames(quivel.NodeFrame.from_arrow(nodes), quivel.EdgeFrame.from_arrow(edges))
     predicate = functools.reduce(operator.or_, [col("_id") == node_id for node_id in ids])
     value_set = pa.array(ids)
@@ -152,7 +152,7 @@ def measure_row(node_count, query, calls, repeats):
         if got != expected:
             raise SystemExit(f"{tool} disagrees on {query} at {node_count} nodes: {got} vs {expected}")
     ours = times["quivel"]
-    line = (f"{node_count:>9} {query:>11} {expected[0]:>9} | {ours:>9.4f} | {times['pyarrow']:>9.4f} "
+    line = (f"{node_count:>9} {query:>12} {expected[0]:>9} | {ours:>9.4f} | {times['pyarrow']:>9.4f} "
             f"{fmt_ratio(times['pyarrow'], ours):>7}")
     if "polars" in times:
         line += f" | {times['polars']:>9.4f} {fmt_ratio(times['polars'], ours):>7}"
@@ -166,7 +166,7 @@ def main():
     args = parser.parse_args()
 
     with_polars = optional_import("polars") is not None
-    header = f"{'nodes':>9} {'query':>11} {'rows':>9} | {'quivel s':>9} | {'pyarrow s':>9} {'ratio':>7}"
+    header = f"{'nodes':>9} {'query':>12} {'rows':>9} | {'quivel s':>9} | {'pyarrow s':>9} {'ratio':>7}"
     if with_polars:
         header += f" | {'polars s':>9} {'ratio':>7}"
     print_header(header)
@@ -179,10 +179,11 @@ def main():
         for query in QUERIES:
             measure_row(node_count, query, {tool: queries[query] for tool, queries in tools.items()}, args.repeats)
         lazy_seconds, _ = best_of(graph.lazy, args.repeats)
-        print(f"{node_count:>9} {'lazy()':>11} {'':>9} | {lazy_seconds:>9.6f} |  (starting a query, included above)")
+        print(f"{node_count:>9} {'lazy()':>12} {'':>9} | {lazy_seconds:>9.6f} |  (starting a query, included above)")
         del graph, tools
     nodes, edges = generate(ID_IN_NODES)
-    measure_row(ID_IN_NODES, "id_in", id_in_queries(nodes, edges), args.repeats)
+    for id_count in ID_IN_ID_COUNTS:
+        measure_row(ID_IN_NODES, f"id_in/{id_count}", id_in_queries(nodes, edges, id_count), args.repeats)
     print("ratio: the peer's time divided by quivel's (above 1 means quivel is faster).")
     if not with_polars:
         print_missing("polars")

@@ -1,13 +1,17 @@
 #include "lazy/predicate_mask.h"
 
+#include <cmath>
 #include <compare>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string_view>
 #include <type_traits>
 #include <vector>
 
+#include <absl/container/flat_hash_map.h>
+#include <absl/container/flat_hash_set.h>
 #include <arrow/array.h>
 #include <arrow/builder.h>
 #include <arrow/record_batch.h>
@@ -179,18 +183,30 @@ std::optional<Verdicts> compare_column(const arrow::Array& array, BinaryOp op, c
       literal.value);
 }
 
-std::optional<Verdicts> decide_comparison(const arrow::RecordBatch& batch, const Expr::BinaryOp& binary) {
-  if (!is_equality(binary.op) && !is_ordering(binary.op)) return std::nullopt;
+// The operands of a binary operator between a column and a literal, in either order.
+struct ColumnAndLiteral {
+  std::string_view column;
+  const ScalarValue& literal;
+  bool column_first;
+};
+
+std::optional<ColumnAndLiteral> column_and_literal(const Expr::BinaryOp& binary) {
   const auto* left_col = binary.left->get_if<Expr::Col>();
   const auto* right_col = binary.right->get_if<Expr::Col>();
   const auto* left_lit = binary.left->get_if<Expr::Literal>();
   const auto* right_lit = binary.right->get_if<Expr::Literal>();
-  const Expr::Col* column = left_col && right_lit ? left_col : (right_col && left_lit ? right_col : nullptr);
-  if (!column) return std::nullopt;
-  const auto array = first_column(batch, column->name);
+  if (left_col && right_lit) return ColumnAndLiteral{left_col->name, right_lit->value, true};
+  if (right_col && left_lit) return ColumnAndLiteral{right_col->name, left_lit->value, false};
+  return std::nullopt;
+}
+
+std::optional<Verdicts> decide_comparison(const arrow::RecordBatch& batch, const Expr::BinaryOp& binary) {
+  if (!is_equality(binary.op) && !is_ordering(binary.op)) return std::nullopt;
+  const auto operands = column_and_literal(binary);
+  if (!operands) return std::nullopt;
+  const auto array = first_column(batch, operands->column);
   if (!array) return std::nullopt;
-  const BinaryOp op = left_col ? binary.op : flipped(binary.op);
-  return compare_column(*array, op, (left_col ? right_lit : left_lit)->value);
+  return compare_column(*array, operands->column_first ? binary.op : flipped(binary.op), operands->literal);
 }
 
 std::optional<Verdicts> decide_string_test(const arrow::RecordBatch& batch, const Expr::StringOp& test) {
@@ -257,6 +273,104 @@ std::optional<Verdicts> decide_column(const arrow::RecordBatch& batch, const Exp
   return out;
 }
 
+// The literals of an `Or` of equality tests of one column against literals (in any order or
+// nesting), as the payloads a cell can equal. Equality never fails and an `Or` of booleans is a
+// boolean, so testing each cell for membership gives the rows of the whole tree, and no errors.
+class LiteralSet {
+ public:
+  explicit LiteralSet(std::string_view column) : column_(column) {}
+
+  std::string_view column() const { return column_; }
+  bool has_null() const { return null_; }
+
+  // Adds one literal; false for a list literal, which this set does not hold. The text of a
+  // string literal is borrowed from the tree.
+  bool add(const ScalarValue& literal) {
+    return std::visit(Overloaded{
+                          [&](ScalarValue::Null) { return null_ = true; },
+                          [&](const std::string& text) { return texts_.insert(text), true; },
+                          [&](std::int64_t value) { return ints_.insert(value), true; },
+                          // NaN equals nothing; both zeros are one value.
+                          [&](double value) {
+                            if (!std::isnan(value)) floats_.insert(value + 0.0);
+                            return true;
+                          },
+                          [&](bool value) { return flags_[value] = true; },
+                          [&](const ScalarValue::List&) { return false; },
+                      },
+                      literal.value);
+  }
+
+  bool contains(std::int64_t cell) const { return ints_.contains(cell); }
+  bool contains(double cell) const { return floats_.contains(cell + 0.0); }
+  bool contains(bool cell) const { return flags_[cell]; }
+  bool contains(std::string_view cell) const { return texts_.contains(cell); }
+
+ private:
+  std::string_view column_;
+  bool null_ = false;
+  bool flags_[2] = {false, false};
+  absl::flat_hash_set<std::int64_t> ints_;
+  absl::flat_hash_set<double> floats_;
+  absl::flat_hash_set<std::string_view> texts_;
+};
+
+// The `Or` trees of a predicate that are membership tests. Each `Or` is examined once, as part
+// of the largest `Or` tree holding it, so a deep tree that is not one costs linear time.
+class MembershipTests {
+ public:
+  // Whether the fold goes into the operands of `node`: not for a membership test, which is
+  // decided as a whole.
+  bool descend(const Expr& node) {
+    if (!node.get_if<Expr::Or>()) return node.get_if<Expr::And>() || node.get_if<Expr::Not>();
+    if (!examined_.contains(&node)) examine(node);
+    return !examined_.at(&node);
+  }
+
+  const LiteralSet* find(const Expr& node) const {
+    const auto found = examined_.find(&node);
+    return found == examined_.end() ? nullptr : found->second.get();
+  }
+
+ private:
+  void examine(const Expr& root) {
+    std::unique_ptr<LiteralSet> set;
+    std::vector<const Expr*> ors;
+    std::vector<const Expr*> pending{&root};
+    bool member = true;
+    while (!pending.empty()) {
+      const Expr* node = pending.back();
+      pending.pop_back();
+      if (const auto* either = node->get_if<Expr::Or>()) {
+        ors.push_back(node);
+        pending.push_back(either->right.get());
+        pending.push_back(either->left.get());
+        continue;
+      }
+      if (!member) continue;
+      const auto* binary = node->get_if<Expr::BinaryOp>();
+      const auto equality = binary && binary->op == BinaryOp::Eq ? column_and_literal(*binary) : std::nullopt;
+      if (equality && !set) set = std::make_unique<LiteralSet>(equality->column);
+      member = equality && equality->column == set->column() && set->add(equality->literal);
+    }
+    for (const Expr* node : ors) examined_.emplace(node, nullptr);
+    if (member) examined_[&root] = std::move(set);
+  }
+
+  // Null for an `Or` that is not a membership test.
+  absl::flat_hash_map<const Expr*, std::unique_ptr<LiteralSet>> examined_;
+};
+
+// One membership test per cell; a null cell equals only a null literal.
+std::optional<Verdicts> decide_literal_set(const arrow::RecordBatch& batch, const LiteralSet& set) {
+  const auto array = first_column(batch, set.column());
+  if (!array) return std::nullopt;
+  return with_cell_reader(*array, [&](auto read) {
+    return cell_verdicts(*array, read, set.has_null(),
+                         [&](const auto& cell) -> std::uint8_t { return set.contains(cell); });
+  });
+}
+
 template <class Combine>
 std::optional<Verdicts> decide_logical(std::span<Verdicts> operands, Combine combine) {
   Verdicts& left = operands[0];
@@ -270,7 +384,9 @@ std::optional<Verdicts> decide_logical(std::span<Verdicts> operands, Combine com
 }
 
 // The verdicts of one node from those of its operands (whose shapes were all compiled).
-std::optional<Verdicts> decide_node(const arrow::RecordBatch& batch, const Expr& expr, std::span<Verdicts> operands) {
+std::optional<Verdicts> decide_node(const arrow::RecordBatch& batch, const Expr& expr, std::span<Verdicts> operands,
+                                    const MembershipTests& memberships) {
+  if (const LiteralSet* set = memberships.find(expr)) return decide_literal_set(batch, *set);
   return std::visit(
       Overloaded{
           [&](const Expr::Col& col) { return decide_column(batch, col); },
@@ -303,9 +419,11 @@ std::optional<Verdicts> decide_node(const arrow::RecordBatch& batch, const Expr&
 // The verdicts of `expr` for every row, or nothing when its shape is not compiled. Only the
 // logical operators combine the verdicts of their operands; every other shape reads its own.
 std::optional<Verdicts> decide(const arrow::RecordBatch& batch, const Expr& expr) {
+  MembershipTests memberships;
   return fold_expr<Verdicts>(
-      expr, [&](const Expr& node, std::span<Verdicts> operands) { return decide_node(batch, node, operands); },
-      [](const Expr& node) { return node.get_if<Expr::And>() || node.get_if<Expr::Or>() || node.get_if<Expr::Not>(); });
+      expr,
+      [&](const Expr& node, std::span<Verdicts> operands) { return decide_node(batch, node, operands, memberships); },
+      [&](const Expr& node) { return memberships.descend(node); });
 }
 
 Result<bool> evaluate_row(BatchColumns& rows, std::int64_t row, const Expr& predicate) {

@@ -18,7 +18,8 @@ namespace quivel::lazy {
 /// The predicate is compiled once per batch: comparisons of a readable column with a literal,
 /// string tests of a text column against a text literal, membership of a text literal in a
 /// List<Utf8> column, boolean columns, `And`, `Or`, `Not` and boolean literals run column at a
-/// time over typed arrays. A row they cannot decide without an error
+/// time over typed arrays; an `Or` tree of equality tests of one column against literals (in any
+/// order, nesting and orientation) is one hash-set membership test per row. A row they cannot decide without an error
 /// (an unordered pair, a non-boolean operand) and every predicate of another shape are
 /// evaluated by `evaluate`, so results and messages are the same either way. Stateless.
 Result<std::shared_ptr<arrow::BooleanArray>> predicate_mask(const arrow::RecordBatch& batch, const Expr& predicate);

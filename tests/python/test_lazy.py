@@ -1,6 +1,10 @@
 """LazyWeftnet: builders, collects with their domain refusals, explain, and Weftnet.lazy."""
 
+import functools
 import gc
+import math
+import operator
+import random
 import sys
 
 import pyarrow as pa
@@ -365,3 +369,46 @@ def test_lazy_graph_outlives_the_graph_it_came_from(people):
     del people
     gc.collect()
     assert ids(plan.collect_nodes()) == ["dan"]
+
+
+def outcome(call):
+    """The ids a collect gives, or the class and text of what it raised."""
+    try:
+        return ids(call())
+    except Exception as error:  # noqa: BLE001 - both paths must fail alike, whatever the failure
+        return type(error), str(error)
+
+
+@pytest.mark.parametrize("seed", range(12))
+def test_or_of_equalities_agrees_with_the_general_evaluation(seed):
+    # An Or of equality tests of one column is a membership test per row; joined with a literal
+    # it takes the general evaluation, which must agree on rows and failures.
+    rng = random.Random(seed)
+    graph = quivel.graph(
+        nodes={
+            "_id": [f"n{i}" for i in range(40)],
+            "_label": [["P"]] * 40,
+            "i": [rng.choice([None, 0, 1, 2, -5]) for _ in range(40)],
+            "f": [rng.choice([None, 0.0, -0.0, 1.0, 2.5, math.nan, math.inf]) for _ in range(40)],
+            "s": [rng.choice([None, "", "a", "b", "n3"]) for _ in range(40)],
+            "b": [rng.choice([None, True, False]) for _ in range(40)],
+        },
+        edges={"_src": [], "_dst": [], "_type": [], "_direction": []},
+    )
+    literals = [None, 0, 1, 2, 0.0, -0.0, 1.0, 2.5, math.nan, "", "a", "n3", True, False, ["a"]]
+    for column in ["_id", "i", "f", "s", "b", "missing"]:
+        tests = [col(column) == value if rng.random() < 0.5 else value == col(column)
+                 for value in rng.choices(literals, k=rng.randint(1, 20))]
+        while len(tests) > 1:
+            at = rng.randrange(len(tests) - 1)
+            tests[at:at + 2] = [tests[at] | tests[at + 1]]
+        predicate = tests[0]
+        fast = outcome(lambda: graph.lazy().filter_nodes(predicate).collect_nodes())
+        general = outcome(lambda: graph.lazy().filter_nodes(predicate | False).collect_nodes())
+        assert fast == general, (column, predicate)
+
+
+def test_or_of_many_id_equalities_keeps_the_matching_rows(people):
+    wanted = ["fay", "bob", "nobody", "ann"] + [f"x{i}" for i in range(5000)]
+    predicate = functools.reduce(operator.or_, [col("_id") == node_id for node_id in wanted])
+    assert ids(people.lazy().filter_nodes(predicate).collect_nodes()) == ["ann", "bob", "fay"]

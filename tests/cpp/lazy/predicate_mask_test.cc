@@ -156,6 +156,70 @@ TEST(PredicateMask, AgreesWithRowByRowEvaluation) {
   }
 }
 
+// An Or of `count` equality tests in random order, nesting and orientation, of `column` against
+// random literals; with `stranger`, one leaf is a test the membership path does not take.
+Expr random_equality_or(std::mt19937& random, const char* column, int count, bool stranger) {
+  const auto pool = literals();
+  std::vector<Expr> leaves;
+  for (int leaf = 0; leaf < count; ++leaf) {
+    Expr literal = Expr::literal(pool[random() % pool.size()]);
+    leaves.push_back(random() % 2 ? Expr::binary(Expr::col(column), BinaryOp::Eq, literal)
+                                  : Expr::binary(literal, BinaryOp::Eq, Expr::col(column)));
+  }
+  if (stranger) {
+    const std::vector<Expr> strangers = {
+        Expr::binary(Expr::col("i64"), BinaryOp::Eq, Expr::literal(ScalarValue(std::int64_t{3}))),
+        Expr::binary(Expr::col(column), BinaryOp::Gt, Expr::literal(ScalarValue(std::int64_t{0}))),
+        Expr::binary(Expr::col(column), BinaryOp::NotEq, Expr::literal(ScalarValue("m"))),
+        Expr::binary(Expr::col(column), BinaryOp::Eq, Expr::col("i8")),
+        Expr::logical_and(leaves.front(), leaves.back()),
+        Expr::col("b")};
+    leaves[random() % leaves.size()] = strangers[random() % strangers.size()];
+  }
+  // Joins random neighbours until one tree is left, so every shape of nesting comes up.
+  while (leaves.size() > 1) {
+    const std::size_t at = random() % (leaves.size() - 1);
+    leaves[at] = Expr::logical_or(leaves[at], leaves[at + 1]);
+    leaves.erase(leaves.begin() + static_cast<std::ptrdiff_t>(at) + 1);
+  }
+  return leaves.front();
+}
+
+TEST(PredicateMask, OrOfEqualitiesAgreesWithRowByRowEvaluation) {
+  std::mt19937 random(20);
+  for (unsigned seed = 1; seed <= 6; ++seed) {
+    const auto rows = random_batch(seed, 20 + static_cast<int>(seed));
+    for (const char* column : {"i64", "i8", "f64", "s", "b", "lst", "i32", "missing"}) {
+      for (int trial = 0; trial < 40; ++trial) {
+        const Expr predicate = random_equality_or(random, column, 1 + static_cast<int>(random() % 12), trial % 4 == 3);
+        EXPECT_EQ(mask_text(predicate_mask(*rows, predicate)), reference_text(*rows, predicate))
+            << debug_string(predicate) << ", seed " << seed;
+      }
+    }
+  }
+}
+
+// Inside another operator, and deep enough that a walk per level would exhaust the stack.
+TEST(PredicateMask, OrOfEqualitiesAnywhereAndAtAnyDepth) {
+  const auto rows = batch({{"x", json(arrow::int64(), "[1, null, 7, 99999, -1]")},
+                           {"b", json(arrow::boolean(), "[true, true, false, null, true]")}});
+  const auto x_is = [](std::int64_t id) {
+    return Expr::binary(Expr::col("x"), BinaryOp::Eq, Expr::literal(ScalarValue(id)));
+  };
+  // `first | x == 1 | ... | x == 99999`, nested to the left.
+  const auto id_chain = [&](Expr first) {
+    for (std::int64_t id = 1; id < 100000; ++id) first = Expr::logical_or(std::move(first), x_is(id));
+    return first;
+  };
+  const Expr ids = id_chain(x_is(0));
+  EXPECT_EQ(mask_text(predicate_mask(*rows, ids)), "10110");
+  const Expr both = Expr::logical_and(Expr::col("b"), Expr::logical_not(ids));
+  EXPECT_EQ(mask_text(predicate_mask(*rows, both)), reference_text(*rows, both));
+  // A stranger at the bottom of the chain takes the general path, still in linear time.
+  const Expr mixed = id_chain(Expr::binary(Expr::col("x"), BinaryOp::Gt, Expr::literal(ScalarValue("a"))));
+  EXPECT_EQ(mask_text(predicate_mask(*rows, mixed)), "error: type mismatch: cannot compare Int(1) and String(\"a\")");
+}
+
 TEST(PredicateMask, EmptyBatchEvaluatesNothing) {
   const auto empty = random_batch(1, 0);
   EXPECT_EQ(mask_text(predicate_mask(*empty, Expr::col("missing"))), "");
