@@ -4,6 +4,7 @@
 # make bench: build, then run every benchmark under bench/
 # make sanitize: build with ASan+UBSan into build/sanitize, run the C++ and Python suites under them
 # make fuzz-wnb: build the .wnb reader fuzzer with sanitizers, run it FUZZ_SECONDS (not in test)
+# make fuzz-wn: fuzz the .wn reader and writer for FUZZ_SECONDS (not part of make test)
 
 VENV      := .venv
 PYTHON    := $(VENV)/bin/python
@@ -13,7 +14,7 @@ JOBS      ?= $(shell nproc)
 
 export CMAKE_BUILD_PARALLEL_LEVEL := $(JOBS)
 
-.PHONY: setup build build-with-tests test demo bench sanitize fuzz-wnb clean
+.PHONY: setup build build-with-tests test demo bench sanitize fuzz-wn fuzz-wnb clean
 
 setup: $(STAMP)
 
@@ -56,6 +57,9 @@ fuzz-wnb: setup
 	cmake --build $(FUZZ_DIR) -j $(JOBS) --target wnb_reader_fuzz
 	ARROW_DEFAULT_MEMORY_POOL=system ASAN_OPTIONS=detect_leaks=0 \
 	  $(FUZZ_DIR)/tests/fuzz/wnb_reader_fuzz $(FUZZ_SECONDS) $(FUZZ_DIR)/findings
+
+fuzz-wn: setup
+	scripts/fuzz_wn.sh $(FUZZ_SECONDS)
 
 clean:
 	rm -rf build

@@ -1,5 +1,8 @@
 """A short tour of quivel."""
 
+import tempfile
+from pathlib import Path
+
 import quivel
 from quivel import col
 
@@ -70,3 +73,20 @@ print(f"{sample}: nodes {sample.node_indices}, edge rows {sample.edge_row_ids}")
 print(f"two walks from alice: {g.random_walk(['alice'], length=3, walks_per_node=2)}")
 shards = g.partition(2, strategy="range")
 print(f"{shards}: {shards.stats()}")
+
+# Files: the binary .wnb container and a pair of Parquet files hold the same two tables.
+with tempfile.TemporaryDirectory() as folder:
+    folder = Path(folder)
+    g.write_wnb(str(folder / "people.wnb"))
+    g.write_parquet_graph(str(folder / "nodes.parquet"), str(folder / "edges.parquet"))
+    from_wnb = quivel.read_wnb(str(folder / "people.wnb"))
+    from_parquet = quivel.read_parquet_graph(str(folder / "nodes.parquet"), str(folder / "edges.parquet"))
+    print(f"read back: .wnb {from_wnb.edge_count()} edges, Parquet {from_parquet.edge_count()} edges")
+
+# A graph store as a lazy source: the query is built and pushed down, but this build has no
+# network client, so collecting it says so.
+remote = quivel.read_neo4j("bolt://localhost:7687", "neo4j", "secret").filter_nodes(col("age") > 30)
+try:
+    remote.collect()
+except Exception as error:  # noqa: BLE001 - the tour shows the refusal's text
+    print(f"{type(error).__name__}: {error}")

@@ -4,6 +4,13 @@
 #include <string>
 #include <vector>
 
+#include <arrow/buffer.h>
+
+#include "io/file_io.h"
+#include "io/text_file.h"
+#include "io/wn/frame_builder.h"
+#include "io/wn/parser.h"
+#include "io/wn/writer.h"
 #include "connect/arangodb_connector.h"
 #include "connect/neo4j_connector.h"
 #include "connect/sparql_connector.h"
@@ -78,6 +85,23 @@ const Function kGraph{{"graph", {{"nodes", {}, true}, {"edges", {}, true}}},
                       [](PyObject*, const Args& args) {
                         return PyWeftnet::wrap(graph_from_py_mappings(args.get(0), args.get(1)));
                       }};
+
+const Function kReadWn{{"read_wn", {{"path"}}}, "Read a graph from a .wn text file.",
+                       [](PyObject*, const Args& args) {
+                         // The text is released once parsed: the tables are built from the document alone.
+                         const io::ParsedWnDocument document = [&] {
+                           const auto text = unwrap(io::read_utf8_file(args.path(0)));
+                           return unwrap(io::parse_wn(std::string_view(text->data_as<char>(), text->size())));
+                         }();
+                         return wrap_weftnet(unwrap(io::to_weftnet(document)));
+                       }};
+
+const Function kWriteWn{{"write_wn", {{"graph"}, {"path"}}}, "Write a graph as a .wn text file.",
+                        [](PyObject*, const Args& args) {
+                          const Weftnet& graph = graph_arg(args, 0);
+                          write_wn_file(graph, args.path(1));
+                          return Ref::borrow(Py_None);
+                        }};
 
 const Function kReadWnb{{"read_wnb_py", {{"path"}}}, "Read a Weftnet from a .wnb file.",
                         [](PyObject*, const Args& args) { return wrap_weftnet(unwrap(io::read_wnb(args.path(0)))); }};
@@ -189,6 +213,10 @@ const Function kPartitionGraph{{"partition_graph", {{"graph"}, {"n_shards"}, {"s
 
 }  // namespace
 
+void write_wn_file(const Weftnet& graph, const std::filesystem::path& path) {
+  unwrap(io::replace_file(path, unwrap(io::serialise_graph(graph))));
+}
+
 PyMethodDef col_def() { return method_def<kCol>(Receiver::Module); }
 PyMethodDef node_def() { return method_def<kNode>(Receiver::Module); }
 PyMethodDef edge_def() { return method_def<kEdge>(Receiver::Module); }
@@ -211,6 +239,8 @@ PyMethodDef mean_def() { return method_def<kMean>(Receiver::Module); }
 PyMethodDef list_def() { return method_def<kList>(Receiver::Module); }
 PyMethodDef first_def() { return method_def<kFirst>(Receiver::Module); }
 PyMethodDef last_def() { return method_def<kLast>(Receiver::Module); }
+PyMethodDef read_wn_def() { return method_def<kReadWn>(Receiver::Module); }
+PyMethodDef write_wn_def() { return method_def<kWriteWn>(Receiver::Module); }
 PyMethodDef read_neo4j_def() { return method_def<kReadNeo4j>(Receiver::Module); }
 PyMethodDef read_arangodb_def() { return method_def<kReadArangodb>(Receiver::Module); }
 PyMethodDef read_sparql_def() { return method_def<kReadSparql>(Receiver::Module); }

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <string_view>
 
+#include "core/graph/weftnet.h"
+
 namespace quivel::py {
 
 // Method-table entries of the module's functions, one each.
@@ -26,6 +28,13 @@ PyMethodDef mean_def();
 PyMethodDef list_def();
 PyMethodDef first_def();
 PyMethodDef last_def();
+/// `read_wn(path)`: the graph of a `.wn` text file.
+PyMethodDef read_wn_def();
+/// `write_wn(graph, path)`: the graph as `.wn` text, replacing the file.
+PyMethodDef write_wn_def();
+
+/// The body of both `.wn` writers: renders the graph, then replaces the file with the text.
+void write_wn_file(const Weftnet& graph, const std::filesystem::path& path);
 
 /// `read_wnb_py(path)`, `read_parquet_graph_py(nodes_path, edges_path)`, `write_wnb_py(graph,
 /// path)` (zstd, no schema, no metadata), `write_parquet_graph_py(graph, nodes_path,

@@ -25,6 +25,7 @@
 #include "python/module_functions.h"
 #include "python/convert/arrow_exchange.h"
 #include "python/convert/display_args.h"
+#include "python/module_functions.h"
 #include "python/runtime/function.h"
 #include "python/py_edge_frame.h"
 #include "python/py_lazy_weftnet.h"
@@ -326,6 +327,13 @@ PyObject* repr(PyObject* self) {
   return repr_slot("Weftnet", [](PyObject* graph) { return display::graph_repr(graph_of(graph)); }, self);
 }
 
+// The path is converted before anything is rendered or written.
+const Function kWriteWn{{"Weftnet.write_wn", {{"path"}}}, "Write this graph as a .wn text file.",
+                        [](PyObject* self, const Args& args) {
+                          write_wn_file(graph_of(self), args.path(0));
+                          return Ref::borrow(Py_None);
+                        }};
+
 }  // namespace
 
 Ref wrap_weftnet(Weftnet graph) { return PyWeftnet::wrap(std::make_shared<const Weftnet>(std::move(graph))); }
@@ -371,6 +379,7 @@ ClassSpec WeftnetTag::spec() {
           method_def<kDegreeCentrality>(Receiver::Self),
           method_def<kCommunityDetection>(Receiver::Self),
           method_def<kHasPath>(Receiver::Self),
+          method_def<kWriteWn>(Receiver::Self),
           method_def<kWriteWnb>(Receiver::Self),
           method_def<kWriteParquetGraph>(Receiver::Self),
           method_def<kWriteRdf>(Receiver::Self),

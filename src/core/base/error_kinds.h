@@ -30,7 +30,7 @@ enum class ExceptionClass : std::uint8_t { ValueError, TypeError, KeyError, Runt
   X(NodeNotFound, KeyError, "node not found: {id}", (std::string, id))                                           \
   X(EdgeNotFound, KeyError, "edge not found: {id}", (std::string, id))                                           \
   X(DanglingEdge, ValueError, "dangling edge: {src} -> {dst}", (std::string, src), (std::string, dst))           \
-  X(InvalidDirection, ValueError, "invalid direction value: {value}", (std::int8_t, value))                      \
+  X(InvalidDirection, ValueError, "invalid direction value: {value}", (std::int64_t, value))                     \
   X(ColumnNotFound, KeyError, "column not found: {column}", (std::string, column))                               \
   X(LengthMismatch, ValueError, "length mismatch: expected {expected}, got {actual}", (std::uint64_t, expected), \
     (std::uint64_t, actual))                                                                                     \
