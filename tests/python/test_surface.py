@@ -11,8 +11,6 @@ import pytest
 import _quivel
 import quivel
 
-NOT_REGISTERED = "read_wn/write_wn not registered in this build"
-
 MARKERS = ["String", "Int", "Float", "Bool", "Date", "DateTime", "Duration", "Any"]
 
 CLASSES = [
@@ -55,9 +53,6 @@ ALIASES = [
 ]
 
 ALL = ["__version__", *MARKERS, *CLASSES, *(name for name, _ in FUNCTIONS), *(alias for alias, _ in ALIASES)]
-
-# Not yet registered: their rows stay in the table and are skipped until the names exist.
-PENDING = {name for name in ("read_wn", "write_wn") if not hasattr(_quivel, name)}
 
 # Class members in the order each class lists them. A signature starting "($cls" marks a class
 # method, "($self" an instance method; None marks a read-only attribute.
@@ -288,16 +283,6 @@ def expected_docstring(cls, name):
     return ...
 
 
-def skip_pending(name):
-    if name in PENDING:
-        pytest.skip(NOT_REGISTERED)
-
-
-def registered(klass, name):
-    """False only for a member that arrives with the pending functions (`Weftnet.write_wn`)."""
-    return name not in PENDING or hasattr(klass, name)
-
-
 def member_rows():
     for cls, rows in MEMBERS.items():
         for name, signature in rows:
@@ -331,9 +316,6 @@ def instances():
 
 
 def test_all_holds_the_47_names_in_order():
-    if PENDING:
-        assert _quivel.__all__ == [name for name in ALL if name not in PENDING]
-        pytest.skip(NOT_REGISTERED)
     assert len(ALL) == 47
     assert _quivel.__all__ == ALL
     assert quivel.__all__ == ALL
@@ -341,7 +323,6 @@ def test_all_holds_the_47_names_in_order():
 
 @pytest.mark.parametrize("name, signature", FUNCTIONS, ids=[name for name, _ in FUNCTIONS])
 def test_function(name, signature):
-    skip_pending(name)
     function = getattr(_quivel, name)
     assert type(function) is types.BuiltinFunctionType
     assert function.__name__ == name
@@ -399,7 +380,7 @@ def test_instances_have_no_dict_and_no_weakref(cls, instances):
 @pytest.mark.parametrize("cls", CLASSES)
 def test_class_members_are_exactly_the_table_in_order(cls):
     klass = getattr(quivel, cls)
-    rows = [(name, signature) for name, signature in MEMBERS[cls] if registered(klass, name)]
+    rows = MEMBERS[cls]
     public = {name: member for name, member in vars(klass).items() if not name.startswith("_")}
     # The interpreter files methods before attributes, each kind in table order.
     assert [name for name, member in public.items() if type(member) is not types.GetSetDescriptorType] == [
@@ -417,8 +398,6 @@ def test_class_defines_only_its_own_special_methods(cls):
 
 @pytest.mark.parametrize("cls, name, signature", member_rows())
 def test_member(cls, name, signature):
-    if not registered(getattr(quivel, cls), name):
-        pytest.skip(NOT_REGISTERED)
     member = vars(getattr(quivel, cls))[name]
     if signature is None:
         assert type(member) is types.GetSetDescriptorType
@@ -452,12 +431,9 @@ CALLABLES = [pytest.param(None, name, id=name) for name, _ in FUNCTIONS] + [
 def test_arguments_are_bound_as_the_signature_says(cls, name, instances):
     """Before any work: one positional argument too many, or an unknown keyword, is a TypeError."""
     if cls is None:
-        skip_pending(name)
         function = getattr(quivel, name)
     else:
         klass = getattr(quivel, cls)
-        if not registered(klass, name):
-            pytest.skip(NOT_REGISTERED)
         is_class_method = type(vars(klass)[name]) is types.ClassMethodDescriptorType
         function = getattr(klass if is_class_method else instances[cls], name)
     params = inspect.signature(function).parameters.values()
