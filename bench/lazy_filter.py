@@ -6,6 +6,9 @@ and a tenth as many edges is built once; then each query runs, best of several r
   filter       age > 30
   and_prefix   age > 30 and name starts with "A"
   sort_limit   the 10 nodes of lowest score (a stable sort of the whole table, then the first 10)
+  id_in        on a graph of 10^5 nodes only: the nodes whose id is one of 1000 random ids,
+               written as an Or of 1000 `col("_id") == id` tests (peers: pyarrow is_in and a
+               filter; polars is_in)
 
   quivel    g.lazy().<builders>.collect_nodes(): planning, optimizing and executing into a
             NodeFrame, timed as a whole
@@ -21,6 +24,9 @@ Every tool's result is checked against pyarrow's (row count, and the ids for sor
 """
 
 import argparse
+import functools
+import operator
+import random
 import time
 
 import pyarrow as pa
@@ -36,6 +42,8 @@ NAMES = ["Ada", "Alan", "Anna", "Arne", "Bob", "Bea", "Cleo", "Dirk", "Eve", "Fi
          "Kim", "Lea"]
 QUERIES = ["filter", "and_prefix", "sort_limit"]
 LIMIT = 10
+ID_IN_NODES = 10**5
+ID_IN_IDS = 1000
 
 
 def generate(node_count, seed=11):
@@ -99,6 +107,22 @@ def polars_queries(nodes):
     }
 
 
+def id_in_queries(nodes, edges, seed=5):
+    """The id membership query of every tool, on `nodes`."""
+    ids = random.Random(seed).sample(nodes["_id"].to_pylist(), ID_IN_IDS)
+    graph = quivel.Weftnet.from_frames(quivel.NodeFrame.from_arrow(nodes), quivel.EdgeFrame.from_arrow(edges))
+    predicate = functools.reduce(operator.or_, [col("_id") == node_id for node_id in ids])
+    value_set = pa.array(ids)
+    tools = {"quivel": lambda: graph.lazy().filter_nodes(predicate).collect_nodes(),
+             "pyarrow": lambda: nodes.filter(pc.is_in(nodes["_id"], value_set=value_set))}
+    if optional_import("polars") is not None:
+        import polars as pl
+
+        frame = pl.from_arrow(nodes)
+        tools["polars"] = lambda: frame.lazy().filter(pl.col("_id").is_in(ids)).collect()
+    return tools
+
+
 def summary(result):
     """Row count and, for short results, the ids, whatever the tool's result type."""
     if isinstance(result, quivel.NodeFrame):
@@ -115,6 +139,24 @@ def best_of(call, repeats):
         result = call()
         best = min(best, time.perf_counter() - start)
     return best, result
+
+
+def measure_row(node_count, query, calls, repeats):
+    """Times each tool's call, checks that all agree with the first, and prints the row."""
+    times = {}
+    expected = None
+    for tool, call in calls.items():
+        times[tool], result = best_of(call, repeats)
+        got = summary(result)
+        expected = expected or got
+        if got != expected:
+            raise SystemExit(f"{tool} disagrees on {query} at {node_count} nodes: {got} vs {expected}")
+    ours = times["quivel"]
+    line = (f"{node_count:>9} {query:>11} {expected[0]:>9} | {ours:>9.4f} | {times['pyarrow']:>9.4f} "
+            f"{fmt_ratio(times['pyarrow'], ours):>7}")
+    if "polars" in times:
+        line += f" | {times['polars']:>9.4f} {fmt_ratio(times['polars'], ours):>7}"
+    print(line, flush=True)
 
 
 def main():
@@ -135,23 +177,12 @@ def main():
         if with_polars:
             tools["polars"] = polars_queries(nodes)
         for query in QUERIES:
-            times = {}
-            expected = None
-            for tool, queries in tools.items():
-                times[tool], result = best_of(queries[query], args.repeats)
-                got = summary(result)
-                expected = expected or got
-                if got != expected:
-                    raise SystemExit(f"{tool} disagrees on {query} at {node_count} nodes: {got} vs {expected}")
-            ours = times["quivel"]
-            line = (f"{node_count:>9} {query:>11} {expected[0]:>9} | {ours:>9.4f} | {times['pyarrow']:>9.4f} "
-                    f"{fmt_ratio(times['pyarrow'], ours):>7}")
-            if with_polars:
-                line += f" | {times['polars']:>9.4f} {fmt_ratio(times['polars'], ours):>7}"
-            print(line, flush=True)
+            measure_row(node_count, query, {tool: queries[query] for tool, queries in tools.items()}, args.repeats)
         lazy_seconds, _ = best_of(graph.lazy, args.repeats)
         print(f"{node_count:>9} {'lazy()':>11} {'':>9} | {lazy_seconds:>9.6f} |  (starting a query, included above)")
         del graph, tools
+    nodes, edges = generate(ID_IN_NODES)
+    measure_row(ID_IN_NODES, "id_in", id_in_queries(nodes, edges), args.repeats)
     print("ratio: the peer's time divided by quivel's (above 1 means quivel is faster).")
     if not with_polars:
         print_missing("polars")

@@ -5,6 +5,9 @@ Scenarios (each measurement in a fresh process; time is wall time, memory the gr
 resident set over the measured phase, the input data made before the clock starts):
 
   add_edge      10^6 `add_edge` calls from Python on a graph of 10^5 edges, then `freeze`
+  per call      10^5 `add_edge` calls with one attribute (a float column `w`), and 10^4 `add_node`
+                calls, in microseconds per call beside networkx `MultiDiGraph.add_edge` and
+                `add_node` on a graph of the same nodes and edges (skipped when networkx is missing)
   add_nodes     one `add_nodes_batch` of 10^5 nodes onto a graph of 10^5 edges, then `freeze`
   compact       a graph of 10^6 edges (10^7 with --large) with 1% of its edges deleted, 100 nodes
                 deleted and 10^4 edges added; `compact` at 1, 2 and all CPUs, then `freeze`
@@ -22,12 +25,15 @@ import argparse
 import json
 import os
 import random
+import time
 
-from _common import Meter, print_header, run_json_worker
+from _common import Meter, optional_import, print_header, print_missing, run_json_worker
 from construct import generate
 
 ADD_EDGE_CALLS = 10**6
 ADD_NODES = 10**5
+PER_CALL_EDGES = 10**5
+PER_CALL_NODES = 10**4
 BASE_EDGES = 10**5
 COMPACT_SIZES = [10**6]
 LARGE_SIZE = 10**7
@@ -102,6 +108,69 @@ def run_add_nodes():
     return {"edit": edits.figures, "freeze": freeze.figures, "peer": peer.figures}
 
 
+def run_per_call():
+    """Seconds per `add_edge` (one attribute) and per `add_node`, ours and networkx's."""
+    import pyarrow as pa
+
+    import quivel
+
+    nodes, edges = generate(BASE_EDGES)
+    edges = edges.append_column("w", pa.array([0.5] * edges.num_rows, pa.float64()))
+    node_ids = nodes.column("_id").to_pylist()
+    pairs = random_pairs(node_ids, PER_CALL_EDGES, seed=9)
+    new_ids = [f"new{index}" for index in range(PER_CALL_NODES)]
+    new_nodes = [quivel.NodeFrame.from_dict({"_id": [node_id], "_label": [["Person"]]}) for node_id in new_ids]
+
+    def start_graph():
+        return quivel.Weftnet.from_frames(quivel.NodeFrame.from_arrow(nodes.combine_chunks().to_batches()[0]),
+                                          quivel.EdgeFrame.from_arrow(edges.combine_chunks().to_batches()[0]))
+
+    def ours_edges():
+        mg = start_graph().into_mutable()
+        start = time.perf_counter()
+        for src, dst in pairs:
+            mg.add_edge(src, dst, attrs={"w": 1.5})
+        return time.perf_counter() - start
+
+    def ours_nodes():
+        mg = start_graph().into_mutable()
+        start = time.perf_counter()
+        for node in new_nodes:
+            mg.add_node(node)
+        return time.perf_counter() - start
+
+    result = {"add_edge": min(ours_edges() for _ in range(3)) / PER_CALL_EDGES,
+              "add_node": min(ours_nodes() for _ in range(3)) / PER_CALL_NODES}
+    nx = optional_import("networkx")
+    if nx is not None:
+        sources = edges.column("_src").to_pylist()
+        destinations = edges.column("_dst").to_pylist()
+
+        def peer_graph():
+            graph = nx.MultiDiGraph()
+            graph.add_nodes_from(node_ids, _label=["Person"])
+            graph.add_edges_from(zip(sources, destinations), w=0.5)
+            return graph
+
+        def peer_edges():
+            graph = peer_graph()
+            start = time.perf_counter()
+            for src, dst in pairs:
+                graph.add_edge(src, dst, w=1.5)
+            return time.perf_counter() - start
+
+        def peer_nodes():
+            graph = peer_graph()
+            start = time.perf_counter()
+            for node_id in new_ids:
+                graph.add_node(node_id, _label=["Person"])
+            return time.perf_counter() - start
+
+        result["nx_add_edge"] = min(peer_edges() for _ in range(3)) / PER_CALL_EDGES
+        result["nx_add_node"] = min(peer_nodes() for _ in range(3)) / PER_CALL_NODES
+    return result
+
+
 def run_compact(edge_count, threads, with_peer):
     cpus = sorted(os.sched_getaffinity(0))
     if threads:
@@ -150,6 +219,8 @@ def worker(args):
         return run_add_edge()
     if kind == "add_nodes":
         return run_add_nodes()
+    if kind == "per_call":
+        return run_per_call()
     return run_compact(int(args[1]), int(args[2]), args[3] == "peer")
 
 
@@ -179,6 +250,18 @@ def main():
     if args.worker:
         print(json.dumps(worker(args.worker)))
         return
+
+    result = run_worker("per_call")
+    print_header(f"{'per call':<28} {'ours us':>10} | {'networkx us':>12} {'ratio':>8}")
+    for name, calls in (("add_edge", PER_CALL_EDGES), ("add_node", PER_CALL_NODES)):
+        line = f"{name + ' x ' + str(calls):<28} {result[name] * 1e6:>10.2f}"
+        if "nx_" + name in result:
+            peer = result["nx_" + name]
+            line += f" | {peer * 1e6:>12.2f} {peer / result[name]:>7.2f}x"
+        print(line, flush=True)
+    if "nx_add_edge" not in result:
+        print_missing("networkx")
+    print()
 
     header = f"{'scenario':<28} {'phase':<10} {'ours s':>9} {'MiB':>8} | {'graph() s':>9} {'MiB':>8} {'ratio':>8}"
     print_header(header)

@@ -6,8 +6,9 @@ with three extra columns: `seed` (true on 1000 random nodes), `age` on nodes and
 Each query is timed as the best of several runs on the built graph:
 
   expand 2 hops    the graph reached in two outgoing hops over any edge type from the 1000 seeds
-                   (peers: a kuzu variable-length match; breadth-first successors of a networkx
-                   MultiDiGraph; pyarrow is_in filters of the edge table, one per hop)
+                   (peers: a kuzu variable-length match; the union of igraph's 2-hop
+                   neighborhoods; breadth-first successors of a networkx MultiDiGraph; pyarrow
+                   is_in filters of the edge table, one per hop)
   expand in        the graph reached in one incoming hop from the seeds, from a new lazy graph each
                    run, so the incoming index the graph already holds must be reused, not rebuilt
                    (peers: a kuzu match against the arrow; networkx predecessors; a pyarrow
@@ -19,9 +20,10 @@ Each query is timed as the best of several runs on the built graph:
   sum w            aggregate_neighbors("knows", sum(col("w"))) likewise
 
 The memory table shows the growth of the peak resident set while expanding 1 to 4 hops from the
-seeds, each measured in a fresh process. kuzu and networkx columns are skipped with a note when
-they are not importable (neither is a dependency of the project; kuzu loads the tables from Parquet
-files in a temporary folder and runs on its own threads).
+seeds, each measured in a fresh process. kuzu, igraph and networkx columns are skipped with a note
+when they are not importable (none is a dependency of the project: pip install kuzu igraph networkx
+into .venv by hand; kuzu loads the tables from Parquet files in a temporary folder and runs on its
+own threads).
 
     python bench/traversal.py              # 10^6 edges
     python bench/traversal.py --edges 100000
@@ -36,10 +38,10 @@ import pyarrow.compute as pc
 
 import quivel
 from quivel import col, count, edge, node, sum as agg_sum
-from _common import Meter, best_seconds, fmt_ratio, print_header, print_missing, run_json_worker
+from _common import Meter, best_seconds, fmt_ratio, optional_import, print_header, print_missing, run_json_worker
 from construct import generate
 
-PEERS = ["kuzu", "networkx", "pyarrow"]
+PEERS = ["kuzu", "igraph", "networkx", "pyarrow"]
 
 
 def tables(edge_count, seed):
@@ -143,6 +145,19 @@ def kuzu_queries(nodes, edges):
     }
 
 
+def igraph_queries(nodes, edges):
+    """igraph answers the expansion only: the union of the seeds' 2-hop out-neighbourhoods."""
+    igraph = optional_import("igraph")
+    if igraph is None:
+        return None
+    graph = igraph.Graph(directed=True)
+    graph.add_vertices(nodes.column("_id").to_pylist())
+    graph.add_edges(zip(edges.column("_src").to_pylist(), edges.column("_dst").to_pylist()))
+    index = {name: vertex for vertex, name in enumerate(graph.vs["name"])}
+    seeds = [index[node_id] for node_id in nodes.filter(nodes.column("seed")).column("_id").to_pylist()]
+    return {"expand 2 hops": lambda: len(set().union(*graph.neighborhood(seeds, order=2, mode="out")))}
+
+
 def networkx_queries(nodes, edges):
     try:
         import networkx as nx
@@ -204,7 +219,7 @@ def main():
     graph = build(nodes, edges)
     ours = quivel_queries(graph)
     peers = {"pyarrow": pyarrow_queries(nodes, edges), "networkx": networkx_queries(nodes, edges),
-             "kuzu": kuzu_queries(nodes, edges)}
+             "kuzu": kuzu_queries(nodes, edges), "igraph": igraph_queries(nodes, edges)}
     print(f"graph: {graph.node_count()} nodes, {graph.edge_count()} edges; 1000 seeds")
 
     header = f"{'query':<14} | {'quivel ms':>10}"
@@ -215,7 +230,7 @@ def main():
         seconds = best_seconds(call, args.repeat)
         line = f"{name:<14} | {seconds * 1e3:>10.2f}"
         for peer in PEERS:
-            if peers[peer] is None:
+            if peers[peer] is None or name not in peers[peer]:
                 line += f" | {'-':>12} {'':>8}"
                 continue
             theirs = best_seconds(peers[peer][name], args.repeat)
@@ -223,7 +238,7 @@ def main():
         print(line, flush=True)
     print(f"ratio: the peer's time divided by quivel's (above 1 means quivel is faster); best of {args.repeat} runs.")
     print("pyarrow answers with counts and group tables only; quivel and networkx build the result graph or rows.")
-    for peer in ("kuzu", "networkx"):
+    for peer in ("kuzu", "igraph", "networkx"):
         if peers[peer] is None:
             print_missing(peer)
 

@@ -1,8 +1,10 @@
 #include "lazy/aggregate_neighbors.h"
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -19,6 +21,7 @@
 #include "core/base/result.h"
 #include "core/table/table_shape.h"
 #include "core/graph/weftnet.h"
+#include "core/query/expr.h"
 #include "lazy/cell_reader.h"
 #include "lazy/evaluate.h"
 #include "lazy/expand.h"
@@ -152,10 +155,10 @@ Result<Value> reduce(const AggExpr& agg, std::vector<Value> values) {
 
 // The aggregate of one node; `agg` has no alias layer.
 // `of_type` flags the edge rows whose type is the aggregated one.
-Result<Value> aggregate_for_node(const Weftnet& graph, std::string_view id, const std::vector<bool>& of_type,
-                                 const AggExpr& agg, LocalNodeRows& node_rows, NeighborRow& neighbor) {
+Result<Value> aggregate_for_node(const Weftnet& graph, std::optional<std::uint32_t> local,
+                                 const std::vector<bool>& of_type, const AggExpr& agg, LocalNodeRows& node_rows,
+                                 NeighborRow& neighbor) {
   const EdgeFrame& edges = graph.edges();
-  const auto local = edges.node_row_idx(id);
   const auto targets = local ? edges.out_neighbors(*local) : std::span<const std::uint32_t>();
   const auto rows = local ? edges.out_edge_ids(*local) : std::span<const std::uint32_t>();
   if (agg.get_if<AggExpr::Count>()) {
@@ -174,6 +177,121 @@ Result<Value> aggregate_for_node(const Weftnet& graph, std::string_view id, cons
   return reduce(agg, std::move(values));
 }
 
+// The local index of each row of the aggregated nodes. Rows of the graph's own node table are
+// read off the graph's local-to-row bridge, inverted once; other tables' ids are looked up.
+class LocalsOfRows {
+ public:
+  LocalsOfRows(const Weftnet& graph, const NodeFrame& nodes) : graph_(graph), nodes_(nodes) {
+    if (nodes.batch() != graph.nodes().batch()) return;
+    const auto rows = graph.local_node_rows();
+    local_of_row_.assign(graph.node_count(), Weftnet::kNoRow);
+    for (std::uint32_t local = 0; local < rows.size(); ++local) {
+      if (rows[local] != Weftnet::kNoRow) local_of_row_[rows[local]] = local;
+    }
+  }
+
+  std::optional<std::uint32_t> of(std::uint32_t row) const {
+    if (local_of_row_.empty()) return graph_.edges().node_row_idx(nodes_.id_at(row));
+    const std::uint32_t local = local_of_row_[row];
+    return local == Weftnet::kNoRow ? std::nullopt : std::optional(local);
+  }
+
+ private:
+  const Weftnet& graph_;
+  const NodeFrame& nodes_;
+  std::vector<std::uint32_t> local_of_row_;  // empty for another table
+};
+
+// A sum or mean of one numeric column read straight from its array: the same values, met in
+// the same order, as evaluating the column on each neighbour, without a row context per edge.
+class NumericColumnTotal {
+ public:
+  // The column `agg` sums or averages, when it is a plain Int8, Int64 or Float64 column (the
+  // edge table's before the node table's, as the row context resolves names); else nothing.
+  static std::optional<NumericColumnTotal> of(const Weftnet& graph, const AggExpr& agg) {
+    if (!agg.get_if<AggExpr::Sum>() && !agg.get_if<AggExpr::Mean>()) return std::nullopt;
+    const auto* column = agg.operand()->get_if<Expr::Col>();
+    if (column == nullptr) return std::nullopt;
+    auto array = first_column(*graph.edges().batch(), column->name);
+    const bool on_edge = array != nullptr;
+    if (!on_edge) array = first_column(*graph.nodes().batch(), column->name);
+    if (!array) return std::nullopt;
+    const auto type = array->type_id();
+    if (type != arrow::Type::INT8 && type != arrow::Type::INT64 && type != arrow::Type::DOUBLE) return std::nullopt;
+    return NumericColumnTotal(std::move(array), on_edge, agg.get_if<AggExpr::Mean>() != nullptr);
+  }
+
+  // Integer sums of an edge column, when every endpoint is a node (so no edge can fail): wrapping
+  // addition does not depend on order, so the rows of the type are summed in row order, reading
+  // the column sequentially, into one total per source local index.
+  void sum_by_rows(const Weftnet& graph, std::span<const std::uint32_t> rows_of_type) {
+    if (mean_ || !on_edge_ || array_->type_id() == arrow::Type::DOUBLE) return;
+    const auto node_rows = graph.local_node_rows();
+    if (std::find(node_rows.begin(), node_rows.end(), Weftnet::kNoRow) != node_rows.end()) return;
+    const auto& sources = graph.edges().endpoint_locals().src;
+    std::vector<std::uint64_t> totals(graph.edges().node_count(), 0);
+    const auto add_rows = [&](const auto& values) {
+      for (const std::uint32_t row : rows_of_type) {
+        if (!values.IsNull(row)) totals[sources[row]] += static_cast<std::uint64_t>(std::int64_t{values.Value(row)});
+      }
+    };
+    if (array_->type_id() == arrow::Type::INT8) {
+      add_rows(static_cast<const arrow::Int8Array&>(*array_));
+    } else {
+      add_rows(static_cast<const arrow::Int64Array&>(*array_));
+    }
+    totals_by_local_ = std::move(totals);
+  }
+
+  Result<Value> for_node(const Weftnet& graph, std::optional<std::uint32_t> local, const std::vector<bool>& of_type,
+                         LocalNodeRows& node_rows) const {
+    if (!totals_by_local_.empty()) {
+      return Value(static_cast<std::int64_t>(local ? totals_by_local_[*local] : 0));
+    }
+    const EdgeFrame& edges = graph.edges();
+    const auto targets = local ? edges.out_neighbors(*local) : std::span<const std::uint32_t>();
+    const auto rows = local ? edges.out_edge_ids(*local) : std::span<const std::uint32_t>();
+    std::uint64_t int_total = 0;  // wraps in two's complement, as the general sum does
+    double float_total = 0.0;
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      if (!of_type[rows[i]]) continue;
+      QV_ASSIGN_OR_RETURN(const auto node_row, node_rows.row(targets[i]));
+      const std::int64_t cell = on_edge_ ? rows[i] : node_row;
+      if (array_->IsNull(cell)) continue;
+      ++count;
+      switch (array_->type_id()) {
+        case arrow::Type::INT8: {
+          const std::int64_t value = static_cast<const arrow::Int8Array&>(*array_).Value(cell);
+          int_total += static_cast<std::uint64_t>(value);
+          float_total += static_cast<double>(value);
+          break;
+        }
+        case arrow::Type::INT64: {
+          const std::int64_t value = static_cast<const arrow::Int64Array&>(*array_).Value(cell);
+          int_total += static_cast<std::uint64_t>(value);
+          float_total += static_cast<double>(value);
+          break;
+        }
+        default: float_total += static_cast<const arrow::DoubleArray&>(*array_).Value(cell); break;
+      }
+    }
+    if (mean_) return count == 0 ? Value() : Value(float_total / static_cast<double>(count));
+    // A float sum of no values is the integer 0, as the general sum gives.
+    if (array_->type_id() == arrow::Type::DOUBLE && count > 0) return Value(float_total);
+    return Value(static_cast<std::int64_t>(int_total));
+  }
+
+ private:
+  NumericColumnTotal(std::shared_ptr<arrow::Array> array, bool on_edge, bool mean)
+      : array_(std::move(array)), on_edge_(on_edge), mean_(mean) {}
+
+  std::shared_ptr<arrow::Array> array_;
+  bool on_edge_;
+  bool mean_;
+  std::vector<std::uint64_t> totals_by_local_;  // empty unless summed by rows
+};
+
 }  // namespace
 
 Result<NodeFrame> aggregate_neighbors(const Weftnet& graph, const NodeFrame& nodes, std::string_view edge_type,
@@ -186,11 +304,15 @@ Result<NodeFrame> aggregate_neighbors(const Weftnet& graph, const NodeFrame& nod
   for (const std::uint32_t edge_row : graph.edges().rows_of_type(edge_type)) of_type[edge_row] = true;
   LocalNodeRows node_rows(graph);
   NeighborRow neighbor(graph);
+  auto numeric = NumericColumnTotal::of(graph, computed);
+  if (numeric) numeric->sum_by_rows(graph, graph.edges().rows_of_type(edge_type));
   std::vector<Value> values;
   values.reserve(nodes.num_rows());
+  const LocalsOfRows locals(graph, nodes);
   for (std::uint32_t row = 0; row < nodes.num_rows(); ++row) {
-    QV_ASSIGN_OR_RETURN(auto value,
-                        aggregate_for_node(graph, nodes.id_at(row), of_type, computed, node_rows, neighbor));
+    const auto local = locals.of(row);
+    QV_ASSIGN_OR_RETURN(auto value, numeric ? numeric->for_node(graph, local, of_type, node_rows)
+                                            : aggregate_for_node(graph, local, of_type, computed, node_rows, neighbor));
     values.push_back(std::move(value));
   }
   QV_ASSIGN_OR_RETURN(auto column, build_value_array(*type, values));

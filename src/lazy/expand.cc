@@ -52,15 +52,11 @@ void WalkSets::merge(WalkSets other) {
 LocalNodeRows::LocalNodeRows(const Weftnet& graph) : graph_(graph) {}
 
 Result<std::uint32_t> LocalNodeRows::row(std::uint32_t local) {
-  // Sized on first use, so an operation that never asks costs nothing.
-  if (rows_.empty()) rows_.assign(graph_.edges().node_count(), kUnknown);
-  std::uint32_t& known = rows_[local];
-  if (known != kUnknown) return known;
-  const auto id = graph_.edges().node_id_at(local);
-  const auto row = graph_.id_to_row(id);
-  if (!row) return WNError(WNError::NodeNotFound{std::string(id)});
-  known = *row;
-  return known;
+  // Fetched on first use, so an operation that never asks costs nothing.
+  if (!rows_) rows_ = graph_.local_node_rows();
+  const std::uint32_t row = (*rows_)[local];
+  if (row == Weftnet::kNoRow) return WNError(WNError::NodeNotFound{std::string(graph_.edges().node_id_at(local))});
+  return row;
 }
 
 std::vector<std::string> start_ids(const NodeFrame& nodes) {

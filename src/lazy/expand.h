@@ -45,11 +45,8 @@ class LocalNodeRows {
   Result<std::uint32_t> row(std::uint32_t local);
 
  private:
-  // Node rows are below 2^32 - 1, so the largest value is free to mean "not looked up".
-  static constexpr std::uint32_t kUnknown = UINT32_MAX;
-
   const Weftnet& graph_;
-  std::vector<std::uint32_t> rows_;
+  std::optional<std::span<const std::uint32_t>> rows_;
 };
 
 /// The start ids of a walk: the `_id` values of `nodes` in row order, copied out.

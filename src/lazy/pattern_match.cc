@@ -1,7 +1,10 @@
 #include "lazy/pattern_match.h"
 
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include <absl/container/flat_hash_map.h>
@@ -11,6 +14,7 @@
 #include <arrow/compute/api_vector.h>
 #include <arrow/record_batch.h>
 #include <arrow/type.h>
+#include <oneapi/tbb/parallel_for.h>
 
 #include "core/base/debug_text.h"
 #include "core/table/edge_frame.h"
@@ -92,15 +96,35 @@ struct Candidate {
   std::uint32_t node;
 };
 
-std::vector<Candidate> single_hop_candidates(const EdgeFrame& edges, std::uint32_t node, const PatternStep& step) {
+// Which edge rows a step's type spec accepts, tested by the row's type slot instead of comparing
+// its text: the spec is asked once per distinct type.
+class AcceptedRows {
+ public:
+  AcceptedRows(const EdgeFrame& edges, const EdgeTypeSpec& spec) {
+    if (std::holds_alternative<EdgeTypeSpec::Any>(spec.spec)) return;
+    slots_ = edges.type_slots();
+    const auto types = edges.edge_types();
+    slot_accepted_.assign(types.size(), 0);
+    for (const std::string_view type : types) slot_accepted_[*edges.type_slot(type)] = edge_type_accepts(spec, type);
+  }
+
+  bool operator()(std::uint32_t row) const { return !slots_ || slot_accepted_[(*slots_)[row]]; }
+
+ private:
+  std::optional<std::span<const std::uint32_t>> slots_;  // nothing: every row is accepted
+  std::vector<std::uint8_t> slot_accepted_;
+};
+
+// The edges of one hop from `node` in adjacency order, as the walk over adjacent pairs meets
+// them, whose rows `accepted` takes.
+std::vector<Candidate> single_hop_candidates(const EdgeFrame& edges, std::uint32_t node, const PatternStep& step,
+                                             const AcceptedRows& accepted) {
   std::vector<Candidate> out;
-  const auto accepts_type = [&](std::string_view type) { return edge_type_accepts(step.edge_type, type); };
-  const auto take_edge = [&](std::uint32_t neighbor, std::uint32_t edge_row) {
-    out.push_back({edge_row, neighbor});
-    return true;
-  };
-  // Matching reads no direction codes, so the walk cannot fail.
-  (void)walk_adjacent(edges, node, step.direction, {}, accepts_type, take_edge).expect("a walk without codes succeeds");
+  for (const AdjacentPairs& side : adjacent_pairs(edges, node, step.direction)) {
+    for (std::size_t k = 0; k < side.neighbors.size(); ++k) {
+      if (accepted(side.edge_ids[k])) out.push_back({side.edge_ids[k], side.neighbors[k]});
+    }
+  }
   return out;
 }
 
@@ -155,8 +179,8 @@ class Matcher {
   // The node row of local index `node`; `NodeNotFound` for an endpoint that is no node.
   Result<std::uint32_t> node_row(std::uint32_t node) const { return node_rows_.row(node); }
 
-  Result<bool> matches_label(std::uint32_t node, const std::string& alias) const {
-    const auto* constraint = pattern_.node_constraint(alias);
+  // Whether `node` satisfies `constraint` (the alias's, looked up once by the caller).
+  Result<bool> matches_label(std::uint32_t node, const PatternNodeConstraint* constraint) const {
     if (constraint == nullptr || !constraint->label) return true;
     QV_ASSIGN_OR_RETURN(const auto row, node_row(node));
     QV_ASSIGN_OR_RETURN(const auto cell, read_column_value(*graph_.nodes().batch(), row, kLabelColumn));
@@ -173,11 +197,12 @@ class Matcher {
 
   Result<std::vector<BindingRow>> starting_rows(const NodeFrame& roots) const {
     const auto& root = pattern_.steps().front().from_alias;
+    const auto* constraint = pattern_.node_constraint(root);
     std::vector<BindingRow> rows;
     for (const auto& id : start_ids(roots)) {
       const auto node = edges_.node_row_idx(id);
       if (!node) continue;
-      QV_ASSIGN_OR_RETURN(const bool matches, matches_label(*node, root));
+      QV_ASSIGN_OR_RETURN(const bool matches, matches_label(*node, constraint));
       if (!matches) continue;
       BindingRow row(aliases_.entries.size());
       bind_alias(row, aliases_.slots.at(root), *node);
@@ -193,6 +218,9 @@ class Matcher {
     const std::uint32_t to = aliases_.slots.at(step.to_alias);
     const bool binds_edge = step.edge_alias.has_value();
     const std::uint32_t edge = binds_edge ? aliases_.slots.at(*step.edge_alias) : 0;
+    const auto* constraint = pattern_.node_constraint(step.to_alias);
+    const bool single_hop = hops.min_hops == 1 && hops.max_hops == 1;
+    const AcceptedRows accepted(edges_, single_hop ? step.edge_type : EdgeTypeSpec{});
     std::vector<BindingRow> next;
     for (auto& row : rows) {
       if (row[from].state == Binding::State::Absent) {
@@ -202,11 +230,10 @@ class Matcher {
       bool survived = false;
       if (row[from].state == Binding::State::Bound) {
         const std::uint32_t node = row[from].index;
-        const auto candidates = hops.min_hops == 1 && hops.max_hops == 1
-                                    ? single_hop_candidates(edges_, node, step)
-                                    : variable_hop_candidates(edges_, node, step, hops);
+        const auto candidates = single_hop ? single_hop_candidates(edges_, node, step, accepted)
+                                           : variable_hop_candidates(edges_, node, step, hops);
         for (const auto& candidate : candidates) {
-          QV_ASSIGN_OR_RETURN(const bool matches, matches_label(candidate.node, step.to_alias));
+          QV_ASSIGN_OR_RETURN(const bool matches, matches_label(candidate.node, constraint));
           if (!matches) continue;
           BindingRow extended = row;
           if (!bind_alias(extended, to, candidate.node)) continue;
@@ -342,16 +369,37 @@ Result<std::shared_ptr<arrow::RecordBatch>> execute_pattern_match(const Weftnet&
   }
   if (aliases.conflict) return *aliases.conflict;
 
+  // Each alias's rows are found in alias order, up to the first failure; then every output
+  // column is taken on the pool, and the failures are reported in the order a walk of the aliases
+  // and their columns would meet them.
+  struct Output {
+    std::uint32_t slot;
+    const arrow::RecordBatch* table;
+    int column;
+  };
+  std::vector<Result<std::shared_ptr<arrow::Array>>> indices;
+  std::vector<Output> outputs;
+  for (std::uint32_t slot = 0; slot < aliases.entries.size(); ++slot) {
+    indices.push_back(matcher.table_rows(rows, slot));
+    if (!indices.back().ok()) break;
+    const auto& table =
+        aliases.entries[slot].kind == PatternAliasKind::Node ? *graph.nodes().batch() : *graph.edges().batch();
+    for (int column = 0; column < table.num_columns(); ++column) outputs.push_back({slot, &table, column});
+  }
+  std::vector<arrow::Result<std::shared_ptr<arrow::Array>>> taken(outputs.size());
+  tbb::parallel_for(std::size_t{0}, outputs.size(), [&](std::size_t position) {
+    const Output& output = outputs[position];
+    taken[position] = arrow::compute::Take(*output.table->column(output.column), *indices[output.slot].value());
+  });
   arrow::FieldVector fields;
   arrow::ArrayVector columns;
-  for (std::uint32_t slot = 0; slot < aliases.entries.size(); ++slot) {
-    const auto& alias = aliases.entries[slot];
-    const auto& table = alias.kind == PatternAliasKind::Node ? *graph.nodes().batch() : *graph.edges().batch();
-    QV_ASSIGN_OR_RETURN(const auto indices, matcher.table_rows(rows, slot));
-    for (int column = 0; column < table.num_columns(); ++column) {
-      const auto& field = *table.schema()->field(column);
-      QV_ASSIGN_OR_RETURN(auto values, arrow::compute::Take(*table.column(column), *indices));
-      fields.push_back(arrow::field(alias.name + "." + field.name(), field.type(),
+  std::size_t position = 0;
+  for (std::uint32_t slot = 0; slot < indices.size(); ++slot) {
+    QV_TRY(indices[slot]);
+    for (; position < outputs.size() && outputs[position].slot == slot; ++position) {
+      const auto& field = *outputs[position].table->schema()->field(outputs[position].column);
+      QV_ASSIGN_OR_RETURN(auto values, std::move(taken[position]));
+      fields.push_back(arrow::field(aliases.entries[slot].name + "." + field.name(), field.type(),
                                     field.nullable() || values->null_count() > 0));
       columns.push_back(std::move(values));
     }

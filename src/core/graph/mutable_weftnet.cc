@@ -9,6 +9,7 @@
 #include <arrow/array/array_primitive.h>
 #include <arrow/array/builder_binary.h>
 #include <arrow/array/builder_primitive.h>
+#include <arrow/array/concatenate.h>
 #include <arrow/record_batch.h>
 #include <arrow/type.h>
 #include <tbb/blocked_range.h>
@@ -18,6 +19,7 @@
 #include "core/graph/adjacency.h"
 #include "core/graph/weftnet.h"
 #include "core/table/reserved_columns.h"
+#include "core/table/table_shape.h"
 
 namespace quivel {
 namespace {
@@ -35,7 +37,6 @@ bool all_set(std::span<const std::uint8_t> bytes) {
   return std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t byte) { return byte == 1; });
 }
 
-// The `_src` or `_dst` text of the one row of a validated edge table.
 // A one-row array holding `value`.
 template <class Builder, class Value>
 Result<std::shared_ptr<arrow::Array>> one_cell(Value value) {
@@ -46,8 +47,50 @@ Result<std::shared_ptr<arrow::Array>> one_cell(Value value) {
   return cell;
 }
 
-std::string_view endpoint_of(const EdgeFrame& row, std::string_view column) {
-  return edge_string_column(row, column).expect("a validated edge table has Utf8 endpoints")->GetView(0);
+// The rows as one table of `schema`: the reserved columns built from the rows' values, every
+// other column stacked from the rows' cells in schema order.
+Result<std::shared_ptr<arrow::RecordBatch>> pending_batch(const std::shared_ptr<arrow::Schema>& schema,
+                                                          std::span<const PendingEdgeRow> rows) {
+  arrow::StringBuilder src, dst, type;
+  arrow::Int8Builder direction;
+  for (const PendingEdgeRow& row : rows) {
+    QV_TRY(src.Append(row.src));
+    QV_TRY(dst.Append(row.dst));
+    QV_TRY(type.Append(row.type));
+    QV_TRY(direction.Append(row.direction));
+  }
+  arrow::ArrayVector columns;
+  columns.reserve(schema->num_fields());
+  std::size_t user_column = 0;
+  arrow::ArrayVector pieces;
+  for (const auto& field : schema->fields()) {
+    const std::string& name = field->name();
+    std::shared_ptr<arrow::Array> column;
+    if (name == kSrcColumn || name == kDstColumn || name == kTypeColumn) {
+      arrow::StringBuilder& builder = name == kSrcColumn ? src : name == kDstColumn ? dst : type;
+      QV_TRY(builder.Finish(&column));
+    } else if (name == kDirectionColumn) {
+      QV_TRY(direction.Finish(&column));
+    } else {
+      // A lone row's cell is its column as it is, so a cell that misfits reaches the table's
+      // validation unchanged.
+      if (rows.size() == 1) {
+        column = rows.front().user_cells[user_column];
+      } else {
+        pieces.clear();
+        for (const PendingEdgeRow& row : rows) pieces.push_back(row.user_cells[user_column]);
+        QV_ASSIGN_OR_RETURN(column, arrow::Concatenate(pieces));
+      }
+      ++user_column;
+    }
+    columns.push_back(std::move(column));
+  }
+  return arrow::RecordBatch::Make(schema, static_cast<std::int64_t>(rows.size()), std::move(columns));
+}
+
+// The `_src`, `_dst` or `_type` text of the one row of a validated edge table.
+std::string_view text_of(const EdgeFrame& row, std::string_view column) {
+  return edge_string_column(row, column).expect("a validated edge table has Utf8 endpoints and types")->GetView(0);
 }
 
 // The edge node indices of every edge of a chunk's index, by edge id.
@@ -289,11 +332,29 @@ Result<void> MutableWeftnet::add_edge_row(EdgeFrame row) {
   if (!row.schema()->Equals(*edge_schema(), /*check_metadata=*/true)) {
     return WNError(WNError::SchemaMismatch{"add_edge_row requires the current edge schema"});
   }
-  QV_ASSIGN_OR_RETURN(const std::uint32_t src_idx, resolve_edge_node_idx(endpoint_of(row, kSrcColumn)));
-  QV_ASSIGN_OR_RETURN(const std::uint32_t dst_idx, resolve_edge_node_idx(endpoint_of(row, kDstColumn)));
+  const arrow::RecordBatch& batch = *row.batch();
+  const auto codes = std::static_pointer_cast<arrow::Int8Array>(first_column(batch, kDirectionColumn));
+  PendingEdgeRow pending{std::string(text_of(row, kSrcColumn)),
+                         std::string(text_of(row, kDstColumn)),
+                         std::string(text_of(row, kTypeColumn)),
+                         codes->Value(0),
+                         {},
+                         0,
+                         0};
+  for (int column = 0; column < batch.num_columns(); ++column) {
+    if (!is_one_of(batch.schema()->field(column)->name(), kReservedEdgeColumns)) {
+      pending.user_cells.push_back(batch.column(column));
+    }
+  }
+  return append_pending(std::move(pending));
+}
+
+Result<void> MutableWeftnet::append_pending(PendingEdgeRow row) {
+  QV_ASSIGN_OR_RETURN(row.src_idx, resolve_edge_node_idx(row.src));
+  QV_ASSIGN_OR_RETURN(row.dst_idx, resolve_edge_node_idx(row.dst));
 
   std::lock_guard lock(pending_mutex_);
-  pending_.push_back(PendingEdgeRow{std::move(row), src_idx, dst_idx});
+  pending_.push_back(std::move(row));
   if (pending_.size() > kMaxPending) {
     if (auto flushed = flush_pending_locked(pending_); !flushed.ok()) {
       pending_.pop_back();
@@ -306,18 +367,16 @@ Result<void> MutableWeftnet::add_edge_row(EdgeFrame row) {
 Result<void> MutableWeftnet::flush_pending_locked(std::vector<PendingEdgeRow>& pending) {
   if (pending.empty()) return {};
   std::vector<std::uint32_t> src, dst;
-  std::vector<const EdgeFrame*> rows;
   src.reserve(pending.size());
   dst.reserve(pending.size());
-  rows.reserve(pending.size());
   for (const PendingEdgeRow& row : pending) {
     src.push_back(row.src_idx);
     dst.push_back(row.dst_idx);
-    rows.push_back(&row.row);
   }
   auto csr = std::make_shared<const CsrIndex>(CsrIndex::build(src, dst, edge_node_count()));
-  QV_ASSIGN_OR_RETURN(auto edges, EdgeFrame::concat(rows));
-  auto chunk = std::make_shared<const FrozenEdgeChunk>(FrozenEdgeChunk{std::move(csr), std::move(edges)});
+  QV_ASSIGN_OR_RETURN(auto batch, pending_batch(edge_schema(), pending));
+  auto chunk = std::make_shared<const FrozenEdgeChunk>(
+      FrozenEdgeChunk{std::move(csr), EdgeFrame::from_valid_batch(std::move(batch))});
   {
     std::unique_lock lock(frozen_mutex_);
     frozen_.push_back(std::move(chunk));
@@ -340,28 +399,27 @@ Result<void> MutableWeftnet::delete_edge(std::uint32_t edge_row) {
 Result<void> MutableWeftnet::add_edge(std::string_view src, std::string_view dst, std::string_view edge_type,
                                       Direction direction, std::span<const std::shared_ptr<arrow::Array>> user_cells) {
   const auto schema = edge_schema();
-  arrow::ArrayVector columns;
-  columns.reserve(schema->num_fields());
-  std::size_t next_user_cell = 0;
+  PendingEdgeRow row{std::string(src), std::string(dst), std::string(edge_type), direction_code(direction), {}, 0, 0};
+  row.user_cells.reserve(user_cells.size());
+  // The reserved cells hold what the schema's reserved columns take, by construction; only the
+  // caller's cells can fail to fit their columns.
+  bool cells_fit = true;
   for (const auto& field : schema->fields()) {
-    const std::string& name = field->name();
-    std::shared_ptr<arrow::Array> cell;
-    if (name == kSrcColumn || name == kDstColumn || name == kTypeColumn) {
-      const std::string_view text = name == kSrcColumn ? src : name == kDstColumn ? dst : edge_type;
-      QV_ASSIGN_OR_RETURN(cell, one_cell<arrow::StringBuilder>(text));
-    } else if (name == kDirectionColumn) {
-      QV_ASSIGN_OR_RETURN(cell, one_cell<arrow::Int8Builder>(direction_code(direction)));
-    } else {
-      QV_CHECK(next_user_cell < user_cells.size(), "add_edge takes one cell per user column");
-      cell = user_cells[next_user_cell++];
-    }
-    columns.push_back(std::move(cell));
+    if (is_one_of(field->name(), kReservedEdgeColumns)) continue;
+    QV_CHECK(row.user_cells.size() < user_cells.size(), "add_edge takes one cell per user column");
+    const auto& cell = user_cells[row.user_cells.size()];
+    cells_fit = cells_fit && cell->length() == 1 && cell->type()->Equals(*field->type()) && cell->Validate().ok();
+    row.user_cells.push_back(cell);
   }
-  QV_CHECK(next_user_cell == user_cells.size(), "add_edge takes one cell per user column");
-  auto batch = arrow::RecordBatch::Make(schema, 1, std::move(columns));
-  QV_TRY(batch->Validate());
-  QV_ASSIGN_OR_RETURN(auto row, EdgeFrame::from_record_batch(std::move(batch)));
-  return add_edge_row(std::move(row));
+  QV_CHECK(row.user_cells.size() == user_cells.size(), "add_edge takes one cell per user column");
+  if (!cells_fit) {
+    // The one-row table of the row reports a misfit cell with Arrow's own words.
+    QV_ASSIGN_OR_RETURN(auto batch, pending_batch(schema, std::span(&row, 1)));
+    QV_TRY(batch->Validate());
+    QV_ASSIGN_OR_RETURN(auto frame, EdgeFrame::from_record_batch(std::move(batch)));
+    return add_edge_row(std::move(frame));
+  }
+  return append_pending(std::move(row));
 }
 
 Result<void> MutableWeftnet::update_edge(std::uint32_t edge_row, std::string_view src, std::string_view dst) {

@@ -23,10 +23,16 @@
 
 namespace quivel {
 
-/// An added edge waiting in the pending buffer: a validated one-row edge table of the base edge
-/// schema and the edge node indices of its endpoints.
+/// An added edge waiting in the pending buffer, validated against the base edge schema: its
+/// reserved cells as values, one one-row array per other column in schema order, and the edge
+/// node indices of its endpoints. Rows are kept apart rather than as one-row tables, so an
+/// append costs no table and no index; the flush builds the columns once for all of them.
 struct PendingEdgeRow {
-  EdgeFrame row;
+  std::string src;
+  std::string dst;
+  std::string type;
+  std::int8_t direction;
+  arrow::ArrayVector user_cells;
   std::uint32_t src_idx;
   std::uint32_t dst_idx;
 };
@@ -189,6 +195,9 @@ class MutableWeftnet {
   /// The index of `id`, giving a live node without one the next index; `NodeNotFound` for an id
   /// that is not a live node.
   Result<std::uint32_t> resolve_edge_node_idx(std::string_view id);
+  /// Resolves the endpoints of `row` (source first) and appends it to the buffer, flushing as
+  /// `add_edge_row` says.
+  Result<void> append_pending(PendingEdgeRow row);
   /// Freezes the buffer (whose mutex the caller holds) into a chunk appended to the chunk list,
   /// then empties it. A failure leaves buffer and chunks as they were.
   Result<void> flush_pending_locked(std::vector<PendingEdgeRow>& pending);

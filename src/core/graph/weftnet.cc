@@ -11,6 +11,9 @@
 #include <arrow/array/array_nested.h>
 #include <arrow/array/array_primitive.h>
 #include <arrow/array/builder_primitive.h>
+#include <oneapi/tbb/blocked_range.h>
+#include <oneapi/tbb/collaborative_call_once.h>
+#include <oneapi/tbb/parallel_for.h>
 
 #include "core/graph/adjacency.h"
 #include "core/graph/graph_validation.h"
@@ -20,8 +23,32 @@
 
 namespace quivel {
 
+struct Weftnet::LocalRowsCell {
+  tbb::collaborative_once_flag once;
+  std::vector<std::uint32_t> rows;
+};
+
 Weftnet::Weftnet(NodeFrame nodes, EdgeFrame edges, std::shared_ptr<const Schema> schema)
-    : nodes_(std::move(nodes)), edges_(std::move(edges)), schema_(std::move(schema)) {}
+    : nodes_(std::move(nodes)),
+      edges_(std::move(edges)),
+      schema_(std::move(schema)),
+      local_rows_(std::make_shared<LocalRowsCell>()) {}
+
+std::vector<std::uint32_t> Weftnet::look_up_local_rows() const {
+  std::vector<std::uint32_t> rows(edges_.node_count());
+  // Each index is an independent lookup into tables nobody changes.
+  tbb::parallel_for(tbb::blocked_range<std::uint32_t>(0, edges_.node_count()), [&](const auto& range) {
+    for (std::uint32_t local = range.begin(); local < range.end(); ++local) {
+      rows[local] = nodes_.row_index(edges_.node_id_at(local)).value_or(kNoRow);
+    }
+  });
+  return rows;
+}
+
+std::span<const std::uint32_t> Weftnet::local_node_rows() const {
+  tbb::collaborative_call_once(local_rows_->once, [this] { local_rows_->rows = look_up_local_rows(); });
+  return local_rows_->rows;
+}
 
 Result<Weftnet> Weftnet::make(NodeFrame nodes, EdgeFrame edges, std::shared_ptr<const Schema> schema) {
   Weftnet graph(std::move(nodes), std::move(edges), std::move(schema));
@@ -45,15 +72,15 @@ Result<Weftnet> Weftnet::new_with_schema(NodeFrame nodes, EdgeFrame edges, std::
 Result<void> Weftnet::validate_edge_endpoints() const {
   QV_ASSIGN_OR_RETURN(const auto src, edge_string_column(edges_, kSrcColumn));
   QV_ASSIGN_OR_RETURN(const auto dst, edge_string_column(edges_, kDstColumn));
-  const auto known = [&](std::string_view id) { return nodes_.row_index(id).has_value(); };
 
-  // Each distinct endpoint is looked up once; the rows are walked only to name the first edge
-  // with an unknown endpoint.
-  bool all_known = true;
-  for (std::uint32_t local = 0; local < edges_.node_count() && all_known; ++local) {
-    all_known = known(edges_.node_id_at(local));
+  // Each distinct endpoint is looked up once, and the rows found are kept for walks to use; the
+  // edge rows are walked only to name the first edge with an unknown endpoint.
+  auto rows = look_up_local_rows();
+  if (std::find(rows.begin(), rows.end(), kNoRow) == rows.end()) {
+    tbb::collaborative_call_once(local_rows_->once, [&] { local_rows_->rows = std::move(rows); });
+    return {};
   }
-  if (all_known) return {};
+  const auto known = [&](std::string_view id) { return nodes_.row_index(id).has_value(); };
   for (std::uint32_t row = 0; row < edges_.num_rows(); ++row) {
     const std::string_view source = src->GetView(row);
     const std::string_view destination = dst->GetView(row);

@@ -67,6 +67,14 @@ class Weftnet {
   /// The id of local index `local`, which must be below `edges().node_count()`.
   std::string_view local_to_id(std::uint32_t local) const { return edges_.node_id_at(local); }
 
+  /// Marks, in `local_node_rows`, an endpoint that is no node (only graphs made unchecked hold one).
+  static constexpr std::uint32_t kNoRow = UINT32_MAX;
+  /// The node row of every local index of the edge table, `kNoRow` for an endpoint that is no
+  /// node: the bridge from walks over local indices to node columns without hashing an id per
+  /// step. Built once per graph, on the pool, on first use (`make` fills it while checking the
+  /// endpoints) and shared by the graph's copies.
+  std::span<const std::uint32_t> local_node_rows() const;
+
   // Neighbourhood queries. Edges always lead from `_src` to `_dst`; the direction codes play no
   // part. An id that is not a node is `NodeNotFound`; a node without edges has degree 0 and no
   // neighbours. Neighbour ids are views into the edge table's endpoint columns, valid while the
@@ -131,9 +139,14 @@ class Weftnet {
   /// any order; rows without edges have none).
   Result<Weftnet> induced_by_rows(std::span<const std::uint32_t> rows, std::span<const std::uint32_t> kept_locals) const;
 
+  struct LocalRowsCell;
+  /// The node row of each local index, looked up on the pool.
+  std::vector<std::uint32_t> look_up_local_rows() const;
+
   NodeFrame nodes_;
   EdgeFrame edges_;
   std::shared_ptr<const Schema> schema_;
+  std::shared_ptr<LocalRowsCell> local_rows_;
 };
 
 /// The first column `name` of the edge table as a Utf8 array (shared): `MissingReservedColumn`

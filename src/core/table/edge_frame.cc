@@ -14,7 +14,6 @@
 #include <arrow/record_batch.h>
 #include <arrow/type.h>
 #include <oneapi/tbb/collaborative_call_once.h>
-#include <oneapi/tbb/parallel_invoke.h>
 
 #include "core/table/csr_index.h"
 #include "core/table/id_index.h"
@@ -134,15 +133,35 @@ struct EdgeFrame::EndpointIndex {
   EndpointLocals by_row;
 };
 
-// Rows grouped by type in one list, like a CSR keyed by a type's slot.
+// Rows grouped by type in one list, like a CSR keyed by a type's slot. Built on first use and
+// shared by the tables with this `_type` column: many derived tables (filtered, induced) never
+// ask for their rows by type, and then the grouping would be a large part of their cost.
 struct EdgeFrame::TypeIndex {
-  TypeIndex() = default;
+  struct Grouping {
+    absl::flat_hash_map<std::string_view, std::uint32_t> slot_of;
+    std::vector<std::uint32_t> offsets{0};
+    std::vector<std::uint32_t> rows;
+    std::vector<std::uint32_t> slot_of_row;
+  };
 
+  explicit TypeIndex(std::shared_ptr<arrow::StringArray> type_texts) : types(std::move(type_texts)) {}
+  TypeIndex(const TypeIndex&) = delete;
+  TypeIndex& operator=(const TypeIndex&) = delete;
+
+  const Grouping& grouping() const {
+    tbb::collaborative_call_once(once, [this] { if (types) build(); });
+    return grouped;
+  }
+
+  std::shared_ptr<arrow::StringArray> types;  // keeps the viewed texts alive; null for `empty`
+
+ private:
   // Two passes: give each row its type's slot and count the slots, then place the rows by slot
   // in row order, so each type's rows come out ascending in one exactly sized list.
-  explicit TypeIndex(std::shared_ptr<arrow::StringArray> type_texts) : types(std::move(type_texts)) {
+  void build() const {
     const auto row_count = static_cast<std::uint32_t>(types->length());
-    std::vector<std::uint32_t> slot_of_row(row_count);
+    auto& slot_of_row = grouped.slot_of_row;
+    slot_of_row.resize(row_count);
     std::vector<std::uint32_t> counts;
     std::string_view previous_type;
     std::uint32_t previous_slot = 0;
@@ -150,7 +169,7 @@ struct EdgeFrame::TypeIndex {
       const std::string_view type = types->GetView(row);
       // Rows of one type often come in runs; a run needs no hashing after its first row.
       if (row == 0 || type != previous_type) {
-        const auto [it, added] = slot_of.try_emplace(type, static_cast<std::uint32_t>(counts.size()));
+        const auto [it, added] = grouped.slot_of.try_emplace(type, static_cast<std::uint32_t>(counts.size()));
         if (added) counts.push_back(0);
         previous_type = type;
         previous_slot = it->second;
@@ -158,17 +177,17 @@ struct EdgeFrame::TypeIndex {
       slot_of_row[row] = previous_slot;
       ++counts[previous_slot];
     }
-    offsets.resize(counts.size() + 1);
-    for (std::size_t slot = 0; slot < counts.size(); ++slot) offsets[slot + 1] = offsets[slot] + counts[slot];
-    std::vector<std::uint32_t> cursor(offsets.begin(), offsets.end() - 1);
-    rows.resize(row_count);
-    for (std::uint32_t row = 0; row < row_count; ++row) rows[cursor[slot_of_row[row]]++] = row;
+    grouped.offsets.resize(counts.size() + 1);
+    for (std::size_t slot = 0; slot < counts.size(); ++slot) {
+      grouped.offsets[slot + 1] = grouped.offsets[slot] + counts[slot];
+    }
+    std::vector<std::uint32_t> cursor(grouped.offsets.begin(), grouped.offsets.end() - 1);
+    grouped.rows.resize(row_count);
+    for (std::uint32_t row = 0; row < row_count; ++row) grouped.rows[cursor[slot_of_row[row]]++] = row;
   }
 
-  std::shared_ptr<arrow::StringArray> types;  // keeps the viewed texts alive; null for `empty`
-  absl::flat_hash_map<std::string_view, std::uint32_t> slot_of;
-  std::vector<std::uint32_t> offsets{0};
-  std::vector<std::uint32_t> rows;
+  mutable tbb::collaborative_once_flag once;
+  mutable Grouping grouped;
 };
 
 struct EdgeFrame::IncomingCell {
@@ -177,12 +196,19 @@ struct EdgeFrame::IncomingCell {
   CsrIndex index;
 };
 
+// Empty until first use, unless made with an index.
+struct EdgeFrame::OutgoingCell {
+  explicit OutgoingCell(std::shared_ptr<const CsrIndex> preset = nullptr) : index(std::move(preset)) {}
+  tbb::collaborative_once_flag once;
+  std::shared_ptr<const CsrIndex> index;
+};
+
 EdgeFrame::EdgeFrame(std::shared_ptr<arrow::RecordBatch> batch, std::shared_ptr<const EndpointIndex> endpoints,
-                     std::shared_ptr<const CsrIndex> out_csr, std::shared_ptr<const TypeIndex> types,
+                     std::shared_ptr<OutgoingCell> out_cell, std::shared_ptr<const TypeIndex> types,
                      std::shared_ptr<IncomingCell> in_cell)
     : batch_(std::move(batch)),
       endpoints_(std::move(endpoints)),
-      out_csr_(std::move(out_csr)),
+      out_cell_(std::move(out_cell)),
       types_(std::move(types)),
       in_cell_(in_cell ? std::move(in_cell) : std::make_shared<IncomingCell>()) {}
 
@@ -208,21 +234,14 @@ EdgeFrame EdgeFrame::index_batch(std::shared_ptr<arrow::RecordBatch> batch, Numb
   QV_CHECK(batch->num_rows() <= kMaxTableRows, "a validated edge table fits 32-bit row positions");
   const auto rows = static_cast<std::uint32_t>(batch->num_rows());
 
-  // The type index reads only `_type`, so the pool builds it beside the numbering and the
-  // outgoing index.
-  std::shared_ptr<const TypeIndex> type_index;
   auto endpoints = std::make_shared<EndpointIndex>(src, dst);
-  std::shared_ptr<const CsrIndex> out_csr;
-  tbb::parallel_invoke([&] { type_index = std::make_shared<const TypeIndex>(std::move(types)); }, [&] {
-    auto& [src_locals, dst_locals] = endpoints->by_row;
-    src_locals.resize(rows);
-    dst_locals.resize(rows);
-    number_rows(*endpoints, *src, *dst, rows);
-    endpoints->ids.shrink_to_fit();
-    out_csr = std::make_shared<const CsrIndex>(
-        CsrIndex::build(src_locals, dst_locals, static_cast<std::uint32_t>(endpoints->ids.size())));
-  });
-  return EdgeFrame(std::move(batch), std::move(endpoints), std::move(out_csr), std::move(type_index));
+  auto& [src_locals, dst_locals] = endpoints->by_row;
+  src_locals.resize(rows);
+  dst_locals.resize(rows);
+  number_rows(*endpoints, *src, *dst, rows);
+  endpoints->ids.shrink_to_fit();
+  return EdgeFrame(std::move(batch), std::move(endpoints), std::make_shared<OutgoingCell>(),
+                   std::make_shared<const TypeIndex>(std::move(types)));
 }
 
 EdgeFrame EdgeFrame::from_valid_batch(std::shared_ptr<arrow::RecordBatch> batch) {
@@ -247,7 +266,7 @@ EdgeFrame EdgeFrame::from_valid_batch(std::shared_ptr<arrow::RecordBatch> batch)
 Result<EdgeFrame> EdgeFrame::empty(std::shared_ptr<arrow::Schema> schema) {
   QV_ASSIGN_OR_RETURN(auto batch, arrow::RecordBatch::MakeEmpty(std::move(schema)));
   return EdgeFrame(std::move(batch), std::make_shared<EndpointIndex>(nullptr, nullptr),
-                   std::make_shared<const CsrIndex>(CsrIndex::build({}, {}, 0)), std::make_shared<const TypeIndex>());
+                   std::make_shared<OutgoingCell>(), std::make_shared<const TypeIndex>(nullptr));
 }
 
 const std::shared_ptr<arrow::Schema>& EdgeFrame::schema() const { return batch_->schema(); }
@@ -276,17 +295,25 @@ const CsrIndex& EdgeFrame::in_csr() const {
   return in_cell_->index;
 }
 
+const std::shared_ptr<const CsrIndex>& EdgeFrame::shared_out_csr() const {
+  // Collaborative for the same reason as the incoming index.
+  tbb::collaborative_call_once(out_cell_->once, [this] {
+    if (out_cell_->index) return;
+    out_cell_->index =
+        std::make_shared<const CsrIndex>(CsrIndex::build(endpoints_->by_row.src, endpoints_->by_row.dst, node_count()));
+  });
+  return out_cell_->index;
+}
+
 const EdgeFrame::EndpointLocals& EdgeFrame::endpoint_locals() const { return endpoints_->by_row; }
 
 bool EdgeFrame::in_csr_built() const { return in_cell_->built.load(std::memory_order_acquire); }
 
-std::uint32_t EdgeFrame::out_degree(std::uint32_t node) const { return out_csr_->degree(node); }
+std::uint32_t EdgeFrame::out_degree(std::uint32_t node) const { return out_csr().degree(node); }
 std::span<const std::uint32_t> EdgeFrame::out_neighbors(std::uint32_t node) const {
-  return out_csr_->neighbors_of(node);
+  return out_csr().neighbors_of(node);
 }
-std::span<const std::uint32_t> EdgeFrame::out_edge_ids(std::uint32_t node) const {
-  return out_csr_->edge_ids_of(node);
-}
+std::span<const std::uint32_t> EdgeFrame::out_edge_ids(std::uint32_t node) const { return out_csr().edge_ids_of(node); }
 std::uint32_t EdgeFrame::in_degree(std::uint32_t node) const { return in_csr().degree(node); }
 std::span<const std::uint32_t> EdgeFrame::in_neighbors(std::uint32_t node) const {
   return in_csr().neighbors_of(node);
@@ -300,16 +327,27 @@ std::string_view EdgeFrame::edge_type_at(std::uint32_t row) const {
 
 std::vector<std::string_view> EdgeFrame::edge_types() const {
   std::vector<std::string_view> names;
-  names.reserve(types_->slot_of.size());
-  for (const auto& [name, slot] : types_->slot_of) names.push_back(name);
+  const auto& slot_of = types_->grouping().slot_of;
+  names.reserve(slot_of.size());
+  for (const auto& [name, slot] : slot_of) names.push_back(name);
   return names;
 }
 
 std::span<const std::uint32_t> EdgeFrame::rows_of_type(std::string_view type) const {
-  const auto it = types_->slot_of.find(type);
-  if (it == types_->slot_of.end()) return {};
-  const std::uint32_t begin = types_->offsets[it->second];
-  return std::span(types_->rows).subspan(begin, types_->offsets[it->second + 1] - begin);
+  const auto& grouping = types_->grouping();
+  const auto it = grouping.slot_of.find(type);
+  if (it == grouping.slot_of.end()) return {};
+  const std::uint32_t begin = grouping.offsets[it->second];
+  return std::span(grouping.rows).subspan(begin, grouping.offsets[it->second + 1] - begin);
+}
+
+std::span<const std::uint32_t> EdgeFrame::type_slots() const { return types_->grouping().slot_of_row; }
+
+std::optional<std::uint32_t> EdgeFrame::type_slot(std::string_view type) const {
+  const auto& slot_of = types_->grouping().slot_of;
+  const auto it = slot_of.find(type);
+  if (it == slot_of.end()) return std::nullopt;
+  return it->second;
 }
 
 std::shared_ptr<arrow::Array> EdgeFrame::column(std::string_view name) const { return first_column(*batch_, name); }
@@ -390,7 +428,7 @@ EdgeFrame EdgeFrame::index_parts(std::shared_ptr<arrow::RecordBatch> batch, std:
 Result<EdgeFrame> EdgeFrame::select(std::span<const std::string> columns) const {
   QV_ASSIGN_OR_RETURN(auto batch, select_batch(*batch_, kReservedEdgeColumns, columns));
   // The rows are unchanged, and the endpoint and type columns are the ones the indexes read.
-  return EdgeFrame(std::move(batch), endpoints_, out_csr_, types_, in_cell_);
+  return EdgeFrame(std::move(batch), endpoints_, out_cell_, types_, in_cell_);
 }
 
 Result<EdgeFrame> EdgeFrame::concat(std::span<const EdgeFrame* const> frames) {
@@ -409,7 +447,7 @@ Result<EdgeFrame> EdgeFrame::concat(std::span<const EdgeFrame* const> frames) {
 }
 
 EdgeFrame EdgeFrame::with_out_csr(std::shared_ptr<const CsrIndex> index) const {
-  return EdgeFrame(batch_, endpoints_, std::move(index), types_, in_cell_);
+  return EdgeFrame(batch_, endpoints_, std::make_shared<OutgoingCell>(std::move(index)), types_, in_cell_);
 }
 
 }  // namespace quivel

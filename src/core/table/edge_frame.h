@@ -78,8 +78,8 @@ class EdgeFrame {
   /// `node_count()`.
   std::string_view node_id_at(std::uint32_t local) const;
 
-  const CsrIndex& out_csr() const { return *out_csr_; }
-  const std::shared_ptr<const CsrIndex>& shared_out_csr() const { return out_csr_; }
+  const CsrIndex& out_csr() const { return *shared_out_csr(); }
+  const std::shared_ptr<const CsrIndex>& shared_out_csr() const;
   /// The incoming index, built on the first call (O(E log E), parallel on the pool).
   const CsrIndex& in_csr() const;
   /// Whether the incoming index has been built; never builds it.
@@ -99,6 +99,11 @@ class EdgeFrame {
   std::string_view edge_type_at(std::uint32_t row) const;
   /// The distinct types, each once, in an order that is unspecified and varies between processes.
   std::vector<std::string_view> edge_types() const;
+  /// The slot of each row's type: rows of one type share a slot, and the slots number the
+  /// distinct types from 0. Lets a walk test many rows against a few types by number.
+  std::span<const std::uint32_t> type_slots() const;
+  /// The slot of `type` in `type_slots`, or nothing when no row has it.
+  std::optional<std::uint32_t> type_slot(std::string_view type) const;
   /// The rows of type `type`, ascending; empty for a type that does not occur.
   std::span<const std::uint32_t> rows_of_type(std::string_view type) const;
 
@@ -169,9 +174,10 @@ class EdgeFrame {
   struct EndpointIndex;
   struct TypeIndex;
   struct IncomingCell;
+  struct OutgoingCell;
 
   EdgeFrame(std::shared_ptr<arrow::RecordBatch> batch, std::shared_ptr<const EndpointIndex> endpoints,
-            std::shared_ptr<const CsrIndex> out_csr, std::shared_ptr<const TypeIndex> types,
+            std::shared_ptr<OutgoingCell> out_cell, std::shared_ptr<const TypeIndex> types,
             std::shared_ptr<IncomingCell> in_cell = nullptr);
 
   // A stretch of a new table's rows taken, in order, from `frame`, with their endpoints as
@@ -191,7 +197,9 @@ class EdgeFrame {
 
   std::shared_ptr<arrow::RecordBatch> batch_;
   std::shared_ptr<const EndpointIndex> endpoints_;
-  std::shared_ptr<const CsrIndex> out_csr_;
+  // The outgoing index, built on first use (many derived tables are only passed on or filtered
+  // again) and shared by the tables with these endpoints.
+  std::shared_ptr<OutgoingCell> out_cell_;
   std::shared_ptr<const TypeIndex> types_;
   // Shared by the tables with these endpoints, which is all the incoming index reads.
   std::shared_ptr<IncomingCell> in_cell_;

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <functional>
+#include <span>
 #include <thread>
 
 #include <arrow/array/array_binary.h>
@@ -206,6 +207,41 @@ TEST(MutableWeftnet, AddEdgeFillsTheReservedColumnsFromItsArguments) {
   EXPECT_EQ(added.edge_type_at(row), "likes");
   EXPECT_EQ(std::static_pointer_cast<arrow::Int8Array>(added.column("_direction"))->Value(row),
             direction_code(Direction::In));
+}
+
+// A graph whose edges carry an int64 column `w` (1 to 4 on the edges of kEdges).
+std::unique_ptr<MutableWeftnet> weighted_graph() {
+  auto batch = edge_batch(kEdges);
+  batch = batch->AddColumn(4, arrow::field("w", arrow::int64()), testing::json(arrow::int64(), "[1, 2, 3, 4]"))
+              .ValueOrDie();
+  auto frame = EdgeFrame::from_record_batch(batch).expect("test edges are valid");
+  return MutableWeftnet::from_weftnet(Weftnet::make(nodes(kNodes), std::move(frame)).expect("test graph is valid"));
+}
+
+TEST(MutableWeftnet, AddEdgeKeepsEachRowsCellsAcrossFlushes) {
+  auto graph = weighted_graph();
+  const std::int64_t added = MutableWeftnet::kMaxPending + 10;
+  for (std::int64_t edge = 0; edge < added; ++edge) {
+    const std::shared_ptr<arrow::Array> cell = testing::json(arrow::int64(), "[" + std::to_string(edge) + "]");
+    graph->add_edge(kNodes[edge % 5], kNodes[(edge + 1) % 5], "knows", Direction::Out, std::span(&cell, 1))
+        .expect("both endpoints are live");
+  }
+  EXPECT_EQ(graph->frozen_chunks().size(), 1u);
+  EXPECT_EQ(graph->pending_count(), 9u);
+  const auto frozen = graph->freeze().expect("freezes");
+  const auto weights = std::static_pointer_cast<arrow::Int64Array>(frozen.edges().column("w"));
+  ASSERT_EQ(weights->length(), 4 + added);
+  for (std::int64_t edge = 0; edge < added; ++edge) ASSERT_EQ(weights->Value(4 + edge), edge);
+  EXPECT_EQ(edge_pairs(frozen.edges())[4 + 7], (std::pair<std::string, std::string>{"c", "d"}));
+}
+
+TEST(MutableWeftnet, AddEdgeRefusesACellOfAnotherTypeAsItsTableWould) {
+  auto graph = weighted_graph();
+  const std::shared_ptr<arrow::Array> cell = testing::json(arrow::float64(), "[1.5]");
+  const auto added = graph->add_edge("a", "b", "knows", Direction::Out, std::span(&cell, 1));
+  ASSERT_FALSE(added.ok());
+  EXPECT_EQ(added.error().message(), "Invalid: Column 4 type not match schema: double vs int64");
+  EXPECT_EQ(graph->pending_count(), 0u);
 }
 
 TEST(MutableWeftnet, FreezeWithoutEditsSharesTheTables) {
