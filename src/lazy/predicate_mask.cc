@@ -353,8 +353,13 @@ class MembershipTests {
       if (equality && !set) set = std::make_unique<LiteralSet>(equality->column);
       member = equality && equality->column == set->column() && set->add(equality->literal);
     }
+    // The fold never reaches the inner `Or`s of a membership test; those of a failed tree are
+    // marked so that none is examined again.
+    if (member) {
+      examined_.emplace(&root, std::move(set));
+      return;
+    }
     for (const Expr* node : ors) examined_.emplace(node, nullptr);
-    if (member) examined_[&root] = std::move(set);
   }
 
   // Null for an `Or` that is not a membership test.
