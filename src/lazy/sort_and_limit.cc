@@ -29,12 +29,19 @@ const T& as(const arrow::Array& array) {
   return static_cast<const T&>(array);
 }
 
+// Below one kept row in this many, the kept rows are selected with a heap.
+constexpr std::size_t kHeapSelectionRatio = 64;
+
 // `values` in ascending (or descending) key order with ties in position order, cut to the first
-// `needed`. Cutting selects those in linear time and sorts only them: the keys with their positions
-// are a strict weak order, so the selection is exactly the prefix of the full stable sort.
+// `needed`. Cutting selects those and sorts only them: the keys with their positions are a strict
+// total order, so the selection is exactly the prefix of the full stable sort. A few rows are
+// kept in a heap whose last row most candidates fail to beat in one comparison; more are
+// selected with nth_element.
 template <class Key>
 void order_values(std::vector<std::pair<Key, std::uint32_t>>& values, bool descending, std::size_t needed) {
-  const auto order = [descending](const auto& a, const auto& b) { return descending ? b.first < a.first : a.first < b.first; };
+  const auto order = [descending](const auto& a, const auto& b) {
+    return descending ? b.first < a.first : a.first < b.first;
+  };
   if (needed >= values.size()) {
     std::stable_sort(values.begin(), values.end(), order);
     return;
@@ -43,11 +50,22 @@ void order_values(std::vector<std::pair<Key, std::uint32_t>>& values, bool desce
     return order(a, b) || (!order(b, a) && a.second < b.second);
   };
   const auto end = values.begin() + static_cast<std::ptrdiff_t>(needed);
-  if (needed > 0) {
+  if (needed == 0) {
+    // nothing is kept
+  } else if (needed <= values.size() / kHeapSelectionRatio) {
+    std::make_heap(values.begin(), end, before);
+    for (auto candidate = end; candidate != values.end(); ++candidate) {
+      if (!before(*candidate, values.front())) continue;
+      std::pop_heap(values.begin(), end, before);
+      *(end - 1) = *candidate;
+      std::push_heap(values.begin(), end, before);
+    }
+    std::sort_heap(values.begin(), end, before);
+  } else {
     std::nth_element(values.begin(), end - 1, values.end(), before);
     std::sort(values.begin(), end, before);
   }
-  values.erase(end, values.end());
+  values.resize(needed);
 }
 
 // The first `limit` positions of a column in the executor's row order (`row_order`): non-null

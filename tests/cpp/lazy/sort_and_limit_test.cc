@@ -143,7 +143,8 @@ TEST(SortRows, FollowsTheRowOrderOfValues) {
   std::mt19937 random(7);
   for (const auto& [type, cells] : kinds) {
     for (int round = 0; round < 20; ++round) {
-      const int rows = static_cast<int>(random() % 30);
+      // Long columns take the heap selection for their shortest limits.
+      const int rows = static_cast<int>(random() % (round < 15 ? 30 : 400));
       std::string text = "[";
       for (int row = 0; row < rows; ++row) text += (row ? ", " : "") + cells[random() % cells.size()];
       const auto column = json(type, text + "]");
