@@ -74,9 +74,12 @@ print(f"two walks from alice: {g.random_walk(['alice'], length=3, walks_per_node
 shards = g.partition(2, strategy="range")
 print(f"{shards}: {shards.stats()}")
 
-# Files: the binary .wnb container and a pair of Parquet files hold the same two tables.
+# Files: the .wn text format, the binary .wnb container and a pair of Parquet files.
 with tempfile.TemporaryDirectory() as folder:
     folder = Path(folder)
+    g.write_wn(str(folder / "people.wn"))
+    print((folder / "people.wn").read_text().splitlines()[0])
+    print(f"read back from .wn: {quivel.read_wn(str(folder / 'people.wn')).node_count()} nodes")
     g.write_wnb(str(folder / "people.wnb"))
     g.write_parquet_graph(str(folder / "nodes.parquet"), str(folder / "edges.parquet"))
     from_wnb = quivel.read_wnb(str(folder / "people.wnb"))

@@ -154,8 +154,7 @@ Ref wrap_edge_frame(EdgeFrame frame) {
 ClassSpec EdgeFrameTag::spec() {
   return ClassSpec{
       "EdgeFrame",
-      "An immutable edge table: `_src`, `_dst`, `_type`, `_direction` and user columns as one Arrow "
-      "record batch, with its adjacency indexes.",
+      nullptr,
       {
           method_def<kFromDict>(Receiver::Class),
           method_def<kFromArrow>(Receiver::Class),

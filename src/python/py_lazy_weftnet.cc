@@ -182,8 +182,7 @@ const Function kExplain{
 ClassSpec LazyWeftnetTag::spec() {
   return ClassSpec{
       "LazyWeftnet",
-      "A lazy query over a graph. Each builder returns a new LazyWeftnet with one more step; nothing\n"
-      "runs until collect(), collect_nodes() or collect_edges(); explain() shows the optimised plan.",
+      nullptr,
       {
           method_def<kFilterNodes>(Receiver::Self),
           method_def<kFilterEdges>(Receiver::Self),

@@ -125,7 +125,7 @@ Py_ssize_t length(PyObject* self) {
 ClassSpec NodeFrameTag::spec() {
   return ClassSpec{
       "NodeFrame",
-      "An immutable node table: `_id`, `_label` and user columns as one Arrow record batch.",
+      nullptr,
       {
           method_def<kFromDict>(Receiver::Class),
           method_def<kFromArrow>(Receiver::Class),

@@ -341,7 +341,7 @@ Ref wrap_weftnet(Weftnet graph) { return PyWeftnet::wrap(std::make_shared<const 
 ClassSpec WeftnetTag::spec() {
   return ClassSpec{
       "Weftnet",
-      "An immutable graph: a NodeFrame and an EdgeFrame whose endpoints are all node ids.",
+      nullptr,
       {
           method_def<kFromDicts>(Receiver::Class),
           method_def<kFromFrames>(Receiver::Class),
