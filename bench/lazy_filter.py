@@ -5,7 +5,7 @@ and a tenth as many edges is built once; then each query runs, best of several r
 
   filter       age > 30
   and_prefix   age > 30 and name starts with "A"
-  sort_limit   the 10 nodes of lowest score (a stable sort of the whole table, then the first 10)
+  sort_limit   the 10 nodes of lowest score (the first 10 rows of a stable sort of the table)
   id_in/K      on a graph of 10^5 nodes only: the nodes whose id is one of K random ids (K is
                1000 and 100000), written as an Or of K `col("_id") == id` tests (peers: pyarrow
                is_in and a filter; polars is_in)

@@ -1,5 +1,6 @@
 #include "lazy/executor.h"
 
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -37,13 +38,15 @@ Result<EdgeFrame> edge_input(ExecutionValue value, std::string_view refusal) {
   return unsupported_plan(refusal);
 }
 
-Result<ExecutionValue> evaluate_sort(ExecutionValue input, const Plan::Sort& sort) {
+// The sorted table cut to its first `limit` rows.
+Result<ExecutionValue> evaluate_sort(ExecutionValue input, const Plan::Sort& sort,
+                                     std::uint64_t limit = std::numeric_limits<std::uint64_t>::max()) {
   if (const auto* nodes = input.get_if<ExecutionValue::Nodes>()) {
-    QV_ASSIGN_OR_RETURN(auto sorted, sort_nodes(nodes->frame, sort.by, sort.descending));
+    QV_ASSIGN_OR_RETURN(auto sorted, sort_nodes(nodes->frame, sort.by, sort.descending, limit));
     return ExecutionValue::Nodes{std::move(sorted)};
   }
   if (const auto* edges = input.get_if<ExecutionValue::Edges>()) {
-    QV_ASSIGN_OR_RETURN(auto sorted, sort_edges(edges->frame, sort.by, sort.descending));
+    QV_ASSIGN_OR_RETURN(auto sorted, sort_edges(edges->frame, sort.by, sort.descending, limit));
     return ExecutionValue::Edges{std::move(sorted)};
   }
   return unsupported_plan("Sort requires a node or edge domain, not a graph or pattern-row domain");
@@ -68,6 +71,11 @@ Result<ExecutionValue> evaluate_limit(ExecutionValue input, std::uint64_t n) {
           },
       },
       input.data);
+}
+
+// The `Sort` right below a `Limit`, which then sorts only the rows it keeps; else nullptr.
+const Plan::Sort* sort_under_limit(const LogicalPlan& node) {
+  return node.get_if<Plan::Limit>() ? node.input()->get_if<Plan::Sort>() : nullptr;
 }
 
 }  // namespace
@@ -142,7 +150,8 @@ Result<ExecutionValue> execute(const LogicalPlan& plan, const std::shared_ptr<co
   QV_CHECK(graph != nullptr, "execution needs a held graph");
   // The nodes applied to the scan's graph, outermost first. A cache node is transparent: nothing
   // is stored or looked up under its key; so is a hint over a node it does not change. A hint
-  // that does stands for the node it hints, which is skipped.
+  // that does stands for the node it hints, which is skipped, and so does a limit for the sort
+  // right below it.
   std::vector<const LogicalPlan*> applied;
   for (const LogicalPlan* node = &plan; !node->get_if<Plan::Scan>();) {
     const LogicalPlan* below = node->input();
@@ -153,6 +162,7 @@ Result<ExecutionValue> execute(const LogicalPlan& plan, const std::shared_ptr<co
       }
     } else if (!node->get_if<Plan::Cache>()) {
       applied.push_back(node);
+      if (sort_under_limit(*node)) below = below->input();
     }
     node = below;
   }
@@ -160,6 +170,10 @@ Result<ExecutionValue> execute(const LogicalPlan& plan, const std::shared_ptr<co
   for (auto node = applied.rbegin(); node != applied.rend(); ++node) {
     if (const auto* hint = (*node)->get_if<Plan::Hint>()) {
       QV_ASSIGN_OR_RETURN(value, apply_hint(*hint, std::move(value), *graph));
+    } else if (const auto* sort = sort_under_limit(**node)) {
+      // Same rows and errors as sorting everything first: the cut is the full order's prefix.
+      QV_ASSIGN_OR_RETURN(value, evaluate_sort(std::move(value), *sort, (*node)->get_if<Plan::Limit>()->n));
+      QV_ASSIGN_OR_RETURN(value, apply_node(**node, std::move(value), *graph));
     } else {
       QV_ASSIGN_OR_RETURN(value, apply_node(**node, std::move(value), *graph));
     }

@@ -62,7 +62,8 @@ struct ExecutionValue {
 /// - `FilterEdges`, `ProjectEdges`: a graph (its edge table) or an edge table; gives an edge table.
 /// - `Sort`: a node or an edge table, stably ordered by one column (`sort_nodes`, `sort_edges`).
 /// - `Limit`: a graph (the subgraph on its first n node ids), a node or an edge table (their
-///   first n rows); pattern rows are refused.
+///   first n rows); pattern rows are refused. A `Sort` right below it orders only the rows it
+///   keeps (selected in linear time), with the rows and errors of the full sort.
 /// - `Expand`, `Traverse`, `PatternMatch`, `AggregateNeighbors` accept a graph or a node table
 ///   and take only its node table: they start from its nodes but walk the whole held graph
 ///   (`expand_graph`, `traverse_graph`, `execute_pattern_match`, `aggregate_neighbors`). They

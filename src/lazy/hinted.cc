@@ -13,50 +13,13 @@
 #include "core/base/overloaded.h"
 #include "core/query/plan.h"
 #include "core/base/result.h"
-#include "core/table/table_ops.h"
-#include "core/table/table_shape.h"
 #include "core/graph/weftnet.h"
-#include "lazy/cell_reader.h"
 #include "lazy/executor.h"
 #include "lazy/expand.h"
 #include "lazy/sort_and_limit.h"
 #include "lazy/traverse.h"
-#include "lazy/value.h"
 
 namespace quivel::lazy {
-
-Result<std::shared_ptr<arrow::RecordBatch>> top_k_batch(const arrow::RecordBatch& batch, std::string_view by,
-                                                        bool descending, std::uint64_t n) {
-  if (n >= static_cast<std::uint64_t>(batch.num_rows())) return reorder_batch(batch, by, descending);
-  const auto column = first_column(batch, by);
-  if (!column) return WNError(WNError::ColumnNotFound{std::string(by)});
-  struct Entry {
-    Value key;
-    std::uint32_t position;
-  };
-  std::vector<Entry> entries;
-  entries.reserve(static_cast<std::size_t>(batch.num_rows()));
-  const CellReader reader(*column, by);
-  for (std::int64_t row = 0; row < batch.num_rows(); ++row) {
-    QV_ASSIGN_OR_RETURN(auto key, reader.read(row));
-    entries.push_back({std::move(key), static_cast<std::uint32_t>(row)});
-  }
-  // `row_order` is a strict weak order and positions break its ties, so selecting and sorting
-  // yield exactly the first n rows of the full stable sort.
-  const auto before = [descending](const Entry& a, const Entry& b) {
-    const auto order = row_order(a.key, b.key, descending);
-    return order != 0 ? order < 0 : a.position < b.position;
-  };
-  std::vector<std::uint32_t> positions;
-  if (n > 0) {
-    const auto end = entries.begin() + static_cast<std::ptrdiff_t>(n);
-    std::nth_element(entries.begin(), end - 1, entries.end(), before);
-    std::sort(entries.begin(), end, before);
-    for (auto entry = entries.begin(); entry != end; ++entry) positions.push_back(entry->position);
-  }
-  QV_ASSIGN_OR_RETURN(auto selected, take_batch(batch, positions));
-  return selected;
-}
 
 std::size_t partition_chunk_size(std::size_t seeds, std::size_t threads) {
   if (threads == 0 || seeds < 2 * threads) return 0;
@@ -67,13 +30,11 @@ namespace {
 
 Result<ExecutionValue> top_k(const LogicalPlan::Sort& sort, ExecutionValue input, std::uint64_t n) {
   if (const auto* nodes = input.get_if<ExecutionValue::Nodes>()) {
-    QV_ASSIGN_OR_RETURN(auto batch, top_k_batch(*nodes->frame.batch(), sort.by, sort.descending, n));
-    QV_ASSIGN_OR_RETURN(auto frame, NodeFrame::from_record_batch(std::move(batch)));
+    QV_ASSIGN_OR_RETURN(auto frame, sort_nodes(nodes->frame, sort.by, sort.descending, n));
     return ExecutionValue::Nodes{std::move(frame)};
   }
   if (const auto* edges = input.get_if<ExecutionValue::Edges>()) {
-    QV_ASSIGN_OR_RETURN(auto batch, top_k_batch(*edges->frame.batch(), sort.by, sort.descending, n));
-    QV_ASSIGN_OR_RETURN(auto frame, EdgeFrame::from_record_batch(std::move(batch)));
+    QV_ASSIGN_OR_RETURN(auto frame, sort_edges(edges->frame, sort.by, sort.descending, n));
     return ExecutionValue::Edges{std::move(frame)};
   }
   return unsupported_plan("TopK Sort requires a node or edge domain, not a graph or pattern-row domain");

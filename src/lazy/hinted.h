@@ -12,13 +12,6 @@
 
 namespace quivel::lazy {
 
-/// The first `n` rows of `batch` in the order `reorder_batch` gives, with the same errors: the
-/// full sort when `n` covers every row; otherwise `ColumnNotFound` for a missing column, the read
-/// error of the first unreadable non-null cell in row order, or `IoError` from gathering. Reads
-/// each cell once, selects the first `n` in linear time and sorts only those.
-Result<std::shared_ptr<arrow::RecordBatch>> top_k_batch(const arrow::RecordBatch& batch, std::string_view by,
-                                                        bool descending, std::uint64_t n);
-
 /// The node that `hint` evaluates its own way, or nullptr when the hint changes nothing and its
 /// input is evaluated as if there were no hint: a `Sort` under `TopK`, an `Expand` or a
 /// `Traverse` under `LimitAware`, an `Expand` under `PartitionParallel`.
@@ -26,9 +19,9 @@ const LogicalPlan* hinted_node(const LogicalPlan::Hint& hint);
 
 /// The value of `hinted_node(hint)` (which must exist) computed from `input`, the value of that
 /// node's own input:
-/// - `TopK`: the sorted node or edge table's first `n` rows (`top_k_batch`), revalidated as a
-///   table; a graph or pattern rows are `UnsupportedOperation` "TopK Sort requires a node or edge
-///   domain, not a graph or pattern-row domain".
+/// - `TopK`: the sorted node or edge table's first `n` rows (`sort_nodes`, `sort_edges` with a
+///   limit of `n`); a graph or pattern rows are `UnsupportedOperation` "TopK Sort requires a node
+///   or edge domain, not a graph or pattern-row domain".
 /// - `LimitAware`: the expansion or traversal stops once `n` nodes (the start nodes included) are
 ///   met, giving the graph reached so far; its input must give nodes ("LimitAware Expand" /
 ///   "LimitAware Traverse cannot consume an edge or pattern-row domain").

@@ -255,13 +255,14 @@ Result<Weftnet> Weftnet::k_hop_subgraph(std::string_view id, std::uint64_t k) co
   }
   // The reached locals are known, so only their rows are looked up; a local without a node row
   // (a graph joined without its endpoint check) is left out, as its row would be.
+  const auto local_rows = local_node_rows();
   std::vector<std::uint32_t> rows;
   std::vector<std::uint32_t> kept_locals;
   rows.reserve(reached.size());
   kept_locals.reserve(reached.size());
   for (const std::uint32_t local : reached) {
-    if (const auto row = id_to_row(local_to_id(local))) {
-      rows.push_back(*row);
+    if (const std::uint32_t row = local_rows[local]; row != kNoRow) {
+      rows.push_back(row);
       kept_locals.push_back(local);
     }
   }

@@ -84,6 +84,19 @@ TEST_P(SortRows, AscendingAndDescending) {
   EXPECT_EQ(rows_of(run(c.input().sort(c.by, true))), c.descending);
 }
 
+// A limit right over the sort sorts only the rows it keeps: the full sort's prefix, or its error.
+TEST_P(SortRows, LimitKeepsThePrefixOfTheFullSort) {
+  const auto& c = GetParam();
+  for (const bool descending : {false, true}) {
+    const Ids full = rows_of(run(c.input().sort(c.by, descending)));
+    const bool failed = full.size() == 1 && full[0].starts_with("error: ");
+    for (std::size_t n = 0; n <= full.size() + 1; ++n) {
+      const Ids prefix = failed ? full : Ids(full.begin(), full.begin() + std::min(n, full.size()));
+      EXPECT_EQ(rows_of(run(c.input().sort(c.by, descending).limit(n))), prefix) << descending << " " << n;
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Lazy, SortRows, ::testing::ValuesIn(sort_cases()),
                          [](const auto& info) { return info.param.name; });
 
@@ -116,7 +129,8 @@ TEST(SortRows, SortedTablesAreReindexed) {
 }
 
 // The sort is the stable sort of row positions under `row_order` of the cells read as values,
-// whatever the column type; checked on random columns full of ties, nulls, NaN and signed zeros.
+// whatever the column type, and a limit cuts it to its prefix; checked on random columns full of
+// ties, nulls, NaN and signed zeros.
 TEST(SortRows, FollowsTheRowOrderOfValues) {
   const std::vector<std::pair<std::shared_ptr<arrow::DataType>, std::vector<std::string>>> kinds{
       {arrow::int64(), {"null", "0", "-1", "7", "9223372036854775807", "-9223372036854775808"}},
@@ -129,7 +143,8 @@ TEST(SortRows, FollowsTheRowOrderOfValues) {
   std::mt19937 random(7);
   for (const auto& [type, cells] : kinds) {
     for (int round = 0; round < 20; ++round) {
-      const int rows = static_cast<int>(random() % 30);
+      // Long columns take the heap selection for their shortest limits.
+      const int rows = static_cast<int>(random() % (round < 15 ? 30 : 400));
       std::string text = "[";
       for (int row = 0; row < rows; ++row) text += (row ? ", " : "") + cells[random() % cells.size()];
       const auto column = json(type, text + "]");
@@ -150,6 +165,14 @@ TEST(SortRows, FollowsTheRowOrderOfValues) {
         const auto& positions = static_cast<const arrow::Int64Array&>(*sorted.value()->column(1));
         const std::vector<std::int64_t> actual(positions.raw_values(), positions.raw_values() + positions.length());
         EXPECT_EQ(actual, expected) << type->ToString() << " " << text << "] descending " << descending;
+        // A limit gives exactly the prefix of the full sort, ties and nulls included.
+        for (int limit = 0; limit <= rows + 1; ++limit) {
+          const auto cut = reorder_batch(*input, "k", descending, static_cast<std::uint64_t>(limit));
+          ASSERT_TRUE(cut.ok()) << cut.error().message();
+          EXPECT_TRUE(cut.value()->Equals(*sorted.value()->Slice(0, std::min(limit, rows)), false,
+                                          arrow::EqualOptions().nans_equal(true)))
+              << type->ToString() << " " << text << "] descending " << descending << " limit " << limit;
+        }
       }
     }
   }
