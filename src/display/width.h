@@ -39,19 +39,19 @@ bool is_protected_column(std::string_view name);
 /// `text` cut to `width` characters by `mode`.
 std::string cut_text(std::string_view text, std::uint64_t width, TruncationMode mode);
 
-/// One width per spec: the longest of the name and the row cells under it, clamped to the
-/// spec's bounds; then "attrs" gets what is left of `width` after the other columns and the
-/// three-character gaps, at least 12 and at most its clamped natural width.
+/// One width per column: the longest of the name and the row cells under it, clamped to the
+/// column's minimum and maximum; then "attrs" gets what is left of `width` after the other
+/// columns and the three-character gaps, at least 12 and at most its clamped natural width.
 std::vector<std::uint64_t> compute_widths(std::span<const ColumnSpec> specs, std::span<const DisplayRow* const> rows,
                                           std::uint64_t width);
 
-/// Replaces the cells of every row by one cell per spec (the first min(specs, widths) of them),
+/// Replaces the cells of every row by one cell per column (the first min(specs, widths) of them),
 /// cut to its width; a missing cell becomes an empty one.
 void apply_truncation(std::span<const ColumnSpec> specs, std::span<const std::uint64_t> widths,
                       std::vector<DisplayRow>& rows);
 
 /// Fits the columns to `width` (100 when absent): while the table is wider than the line and at
-/// least six columns remain, drops the unprotected spec of highest priority (the last of equals)
+/// least six columns remain, drops the unprotected column of highest priority (the last of equals)
 /// and measures again; then cuts the cells of `head` and `tail` and returns the kept columns.
 std::vector<DisplayColumn> layout_rows(std::optional<std::uint64_t> width, std::vector<ColumnSpec> specs,
                                        std::vector<DisplayRow>& head, std::vector<DisplayRow>& tail);

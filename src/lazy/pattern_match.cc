@@ -96,8 +96,8 @@ struct Candidate {
   std::uint32_t node;
 };
 
-// Which edge rows a step's type spec accepts, tested by the row's type slot instead of comparing
-// its text: the spec is asked once per distinct type.
+// Which edge rows a step's edge-type filter accepts, tested by the row's type slot instead of
+// comparing its text: the filter is asked once per distinct type.
 class AcceptedRows {
  public:
   AcceptedRows(const EdgeFrame& edges, const EdgeTypeSpec& spec) {
