@@ -71,8 +71,12 @@ def test_four_shards_without_cross_edges():
         (lambda g: quivel.partition_graph(g, 2, None), TypeError, None),
         (lambda g: quivel.partition_graph(g.nodes(), 2), TypeError, None),
         (lambda g: g.partition("2"), TypeError, None),
+        # More shards than a list can hold: out of memory, an ordinary exception.
+        (lambda g: g.partition(2**64 - 1), MemoryError, None),
+        (lambda g: quivel.partition_graph(g, 2**64 - 1, "range"), MemoryError, None),
     ],
-    ids=["zero", "zero-function", "negative", "strategy-none", "not-a-graph", "str-count"],
+    ids=["zero", "zero-function", "negative", "strategy-none", "not-a-graph", "str-count", "most-shards",
+         "most-shards-function"],
 )
 def test_partition_refusals(web, call, exception, message):
     error = raises(exception, lambda: call(web))

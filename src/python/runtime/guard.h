@@ -3,6 +3,7 @@
 #include <Python.h>
 
 #include <new>
+#include <stdexcept>
 #include <string>
 
 #include "core/base/internal_fault.h"
@@ -14,7 +15,8 @@ namespace quivel::py {
 
 /// Runs the body of an entry point and turns whatever it throws into a Python error: ErrorSet
 /// keeps the error already set, InternalFault (and any other C++ exception) becomes the
-/// internal-fault exception, std::bad_alloc becomes MemoryError. Nothing escapes into CPython.
+/// internal-fault exception, std::bad_alloc and std::length_error become MemoryError. Nothing
+/// escapes into CPython.
 /// `body` returns a Ref; an empty Ref must come with a Python error set.
 template <class Body>
 PyObject* guard(Body&& body) noexcept {
@@ -24,6 +26,10 @@ PyObject* guard(Body&& body) noexcept {
     return result.release();
   } catch (const ErrorSet&) {
   } catch (const std::bad_alloc&) {
+    PyErr_NoMemory();
+  } catch (const std::length_error&) {
+    // A container asked for more elements than it can ever hold (a count from the caller, such
+    // as a shard count): a request too large for the process, like an allocation that failed.
     PyErr_NoMemory();
   } catch (const std::exception& fault) {
     set_internal_fault(fault.what());
