@@ -125,10 +125,47 @@ def test_walk_shapes(web, starts, kwargs, expected):
     assert web.random_walk(starts, **kwargs) == expected
 
 
+def walk_graph(edges):
+    ids = sorted({node for edge in edges for node in edge})
+    return quivel.graph(
+        nodes={"_id": ids, "_label": [[] for _ in ids]},
+        edges={"_src": [s for s, _ in edges], "_dst": [d for _, d in edges], "_type": ["t"] * len(edges),
+               "_direction": [0] * len(edges)},
+    )
+
+
+# Both walkers: whole adjacency rows (any type) and candidates listed per step (a type filter).
+@pytest.mark.parametrize("edge_type", [None, "t"], ids=["rows", "filtered"])
+@pytest.mark.parametrize(
+    "length, walks_per_node, expected",
+    [(10**9, 5, [[0, 1]] * 5), (2**40, 1, [[0, 1]]), (2**64 - 1, 2, [[0, 1]] * 2)],
+    ids=["billion-steps", "2**40-steps", "most-steps"],
+)
+def test_huge_length_costs_only_the_steps_taken(edge_type, length, walks_per_node, expected):
+    chain = walk_graph([("a", "b")])
+    assert chain.random_walk(["a"], length=length, walks_per_node=walks_per_node, edge_type=edge_type) == expected
+
+
+@pytest.mark.parametrize("edge_type", [None, "t"], ids=["rows", "filtered"])
+def test_long_walk_grows_past_its_reservation(edge_type):
+    (walk,) = walk_graph([("a", "b"), ("b", "a")]).random_walk(["a"], length=10**6, walks_per_node=1,
+                                                                edge_type=edge_type)
+    assert len(walk) == 10**6 + 1
+    assert walk[:4] == [0, 1, 0, 1] and walk[-1] == 0
+
+
+@pytest.mark.parametrize(
+    "starts, walks_per_node",
+    [(["a"], 2**64 - 1), (["a", "a"], 2**63), (["a", "b", "a"], 2**64 // 3 + 1)],
+    ids=["beyond-a-list", "count-wraps-to-zero", "count-wraps-to-two"],
+)
+def test_more_walks_than_a_list_can_hold_raise_memory_error(starts, walks_per_node):
+    chain = walk_graph([("a", "b")])
+    raises(MemoryError, lambda: chain.random_walk(starts, length=1, walks_per_node=walks_per_node))
+
+
 def test_walk_refusals(web):
     assert str(raises(KeyError, lambda: web.random_walk(["a", "zz"], walks_per_node=0))) == "'node not found: zz'"
-    assert str(raises(ValueError, lambda: web.random_walk(["a"], length=2**40, walks_per_node=2**20))).startswith(
-        "invalid config: random_walk of 1 starts x 1048576 walks_per_node")
     raises(TypeError, lambda: web.random_walk("a"))
     raises(OverflowError, lambda: web.random_walk(["a"], length=-1))
     raises(ValueError, lambda: web.random_walk(["a"], direction="sideways"))

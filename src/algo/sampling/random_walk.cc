@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <stdexcept>
 
 #include <oneapi/tbb/blocked_range.h>
 #include <oneapi/tbb/parallel_for.h>
@@ -102,15 +103,6 @@ void walk_filtered(WalkJobs& jobs, std::size_t first_job, std::size_t end_job, s
   }
 }
 
-/// Whether starts x walks_per_node x (length + 1) stays within `kMaxWalkEntries`.
-bool walks_fit(std::size_t starts, std::size_t walks_per_node, std::size_t length) {
-  if (length >= kMaxWalkEntries) return false;
-  unsigned __int128 entries = starts;
-  entries *= walks_per_node;
-  entries *= length + 1;
-  return entries <= kMaxWalkEntries;
-}
-
 }  // namespace
 
 Result<Walks> random_walk(const Weftnet& graph, std::span<const std::string> starts, std::size_t length,
@@ -122,11 +114,10 @@ Result<Walks> random_walk(const Weftnet& graph, std::span<const std::string> sta
     jobs.starts.push_back(graph.id_to_local(id));
   }
   if (walks_per_node == 0 || starts.empty()) return Walks{};
-  if (!walks_fit(starts.size(), walks_per_node, length)) {
-    return WNError(WNError::InvalidConfig{
-        "random_walk of " + std::to_string(starts.size()) + " starts x " + std::to_string(walks_per_node) +
-        " walks_per_node with length " + std::to_string(length) + " could hold more than " +
-        std::to_string(kMaxWalkEntries) + " node numbers"});
+  // A job count past the largest list would wrap around in the product; refuse it as the list
+  // itself refuses any other count past its limit.
+  if (walks_per_node > jobs.walks.max_size() / starts.size()) {
+    throw std::length_error("random_walk: more walks than one list can hold");
   }
 
   const EdgeFrame& edges = graph.edges();

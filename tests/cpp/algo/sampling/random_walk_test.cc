@@ -1,5 +1,7 @@
 #include "algo/sampling/random_walk.h"
 
+#include <stdexcept>
+
 #include <gtest/gtest.h>
 
 #include "core/graph/weftnet.h"
@@ -54,6 +56,9 @@ INSTANTIATE_TEST_SUITE_P(
         {"NoneHasNoCandidates", {"y"}, 5, 2, Direction::None, {}, {{1}, {1}}},
         {"TypeExcludesTheOnlyEdge", {"w"}, 5, 1, Direction::In, kT, {{3}}},
         {"StartWithoutEdgesGivesEmptyWalks", {"v", "x", "v"}, 5, 1, Direction::Out, kT, {{}, {0, 1, 2}, {}}},
+        // A walk takes only the steps it makes, however many it may make.
+        {"MostStepsFiltered", {"x"}, SIZE_MAX, 2, Direction::Out, kT, {{0, 1, 2}, {0, 1, 2}}},
+        {"MostStepsOverWholeRows", {"z"}, SIZE_MAX, 2, Direction::In, {}, {{2, 1, 0}, {2, 1, 0}}},
     }),
     [](const auto& info) { return info.param.name; });
 
@@ -65,14 +70,12 @@ TEST(RandomWalk, ReportsAMissingStartBeforeAnyWalkEvenWithoutWalks) {
   }
 }
 
-TEST(RandomWalk, RefusesARequestThatCannotFit) {
-  const std::vector<std::string> starts{"x", "y"};
-  for (const auto& [length, per_node] : std::vector<std::pair<std::size_t, std::size_t>>{
-           {SIZE_MAX, 1}, {1u << 20, 1u << 20}, {4294967295u / 2, 1}}) {
-    const auto result = random_walk(chain(), starts, length, per_node, Direction::Out, {});
-    ASSERT_FALSE(result.ok()) << length;
-    EXPECT_EQ(result.error().message().rfind("invalid config: random_walk of 2 starts", 0), 0u)
-        << result.error().message();
+TEST(RandomWalk, ThrowsLengthErrorForMoreWalksThanAListHolds) {
+  // The last two job counts wrap around in size_t, to 0 and to 2.
+  for (const auto& [starts, per_node] : std::vector<std::pair<std::vector<std::string>, std::size_t>>{
+           {{"x"}, SIZE_MAX}, {{"x", "y"}, SIZE_MAX / 2 + 1}, {{"x", "y", "z"}, SIZE_MAX / 3 + 1}}) {
+    EXPECT_THROW((void)random_walk(chain(), starts, 1, per_node, Direction::Out, {}), std::length_error)
+        << starts.size();
   }
 }
 
