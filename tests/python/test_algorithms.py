@@ -167,6 +167,26 @@ def test_betweenness_without_pairs_ignores_the_weight_column():
     assert column(make_graph("xyz", [("x", "y"), ("y", "z")]).betweenness_centrality(), "betweenness") == [0.0, 0.5, 0.0]
 
 
+def test_betweenness_over_zero_weight_cycles_counts_each_path_once():
+    # Local numbering a 0, b 1, c 2. From a, b and c are both at distance 0 and b (the lower index)
+    # settles first, so a-b-c counts beside a-c and b holds half of that pair. The cycle a-c-a adds
+    # no path: c settles after a, so it is never a's predecessor.
+    graph = make_graph("abc", [("a", "b"), ("b", "c"), ("a", "c"), ("c", "a")], weights=[0.0] * 4)
+    assert by_id(graph.betweenness_centrality(weight_col="w"), "betweenness") == {"a": 0.5, "b": 0.25, "c": 0.5}
+
+
+@pytest.mark.parametrize("seed", range(6))
+def test_betweenness_with_zero_weights_stays_normalised(seed):
+    rng = random.Random(seed)
+    n = rng.randint(3, 12)
+    ids = [f"n{i}" for i in range(n)]
+    edges = [(rng.choice(ids), rng.choice(ids)) for _ in range(rng.randint(n, 4 * n))]
+    graph = make_graph(ids, edges, weights=[float(rng.randint(0, 1)) for _ in edges])
+    scores = column(graph.betweenness_centrality(weight_col="w"), "betweenness")
+    assert all(0.0 <= score <= 1.0 for score in scores), scores
+    assert column(graph.betweenness_centrality(weight_col="w"), "betweenness") == scores
+
+
 def test_community_detection():
     triangles = make_graph("abcdef", [("a", "b"), ("b", "c"), ("c", "a"), ("d", "e"), ("e", "f"), ("f", "d"), ("c", "d")])
     table = triangles.community_detection(seed=7)

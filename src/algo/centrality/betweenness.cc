@@ -21,6 +21,7 @@ namespace {
 
 constexpr double kUnreached = std::numeric_limits<double>::infinity();
 constexpr std::uint32_t kNoHops = UINT32_MAX;
+constexpr std::uint32_t kUnsettled = UINT32_MAX;
 
 // The working arrays of one single-source pass, reused from source to source. Between passes
 // every entry is back at its start value; a pass resets only the entries it reached.
@@ -30,7 +31,7 @@ class Pass {
       : sigma_(node_count, 0.0), delta_(node_count, 0.0) {
     if (weighted) {
       distance_.assign(node_count, kUnreached);
-      settled_.assign(node_count, false);
+      settle_rank_.assign(node_count, kUnsettled);
     } else {
       hops_.assign(node_count, kNoHops);
     }
@@ -60,7 +61,7 @@ class Pass {
       std::fill(sigma_.begin(), sigma_.end(), 0.0);
       std::fill(delta_.begin(), delta_.end(), 0.0);
       std::fill(distance_.begin(), distance_.end(), kUnreached);
-      std::fill(settled_.begin(), settled_.end(), false);
+      std::fill(settle_rank_.begin(), settle_rank_.end(), kUnsettled);
     } else {
       for (const std::uint32_t node : order_) {
         sigma_[node] = 0.0;
@@ -68,7 +69,7 @@ class Pass {
         if (!hops_.empty()) hops_[node] = kNoHops;
         if (!distance_.empty()) {
           distance_[node] = kUnreached;
-          settled_[node] = false;
+          settle_rank_[node] = kUnsettled;
         }
       }
     }
@@ -103,8 +104,8 @@ class Pass {
     while (!heap.empty()) {
       const auto [d, u] = heap.top();
       heap.pop();
-      if (d > distance_[u] + kDistanceEpsilon || settled_[u]) continue;
-      settled_[u] = true;
+      if (d > distance_[u] + kDistanceEpsilon || settle_rank_[u] != kUnsettled) continue;
+      settle_rank_[u] = static_cast<std::uint32_t>(order_.size());
       order_.push_back(u);
       const auto neighbors = edges.out_neighbors(u);
       const auto rows = edges.out_edge_ids(u);
@@ -118,7 +119,10 @@ class Pass {
           distance_[w] = nd;
           sigma_[w] = sigma_[u];
           heap.push({nd, w});
-        } else if (std::fabs(nd - distance_[w]) < kDistanceEpsilon) {
+        } else if (settle_rank_[w] == kUnsettled && std::fabs(nd - distance_[w]) < kDistanceEpsilon) {
+          // Only a node settled later takes u as predecessor: zero-weight edges back to an
+          // earlier node would close a cycle of predecessors through which path counts feed
+          // back into themselves.
           sigma_[w] = sigma_[u] + sigma_[w];
         }
       }
@@ -128,11 +132,13 @@ class Pass {
 
   // Whether the edge `row` from v to w lies on a shortest path of this pass. The predecessors of
   // w are exactly the sources of such edges, in incoming-index order (parallel edges once each),
-  // so they need not be stored.
+  // so they need not be stored. Weighted, a predecessor is also settled before w, as in the
+  // forward pass.
   bool on_shortest_path(std::uint32_t v, std::uint32_t w, std::uint32_t row, const EdgeWeights& weights) const {
     if (v == w) return false;
     if (!hops_.empty()) return hops_[v] != kNoHops && hops_[v] + 1 == hops_[w];
-    return distance_[v] != kUnreached && std::fabs(distance_[v] + weights.at(row) - distance_[w]) < kDistanceEpsilon;
+    return settle_rank_[v] < settle_rank_[w] &&
+           std::fabs(distance_[v] + weights.at(row) - distance_[w]) < kDistanceEpsilon;
   }
 
   void accumulate(const EdgeFrame& edges, const EdgeWeights& weights) {
@@ -151,7 +157,8 @@ class Pass {
 
   std::vector<std::uint32_t> hops_;
   std::vector<double> distance_;
-  std::vector<bool> settled_;
+  // Position in the settle order, kUnsettled until then.
+  std::vector<std::uint32_t> settle_rank_;
   std::vector<double> sigma_;
   std::vector<double> delta_;
   std::vector<std::uint32_t> order_;

@@ -60,7 +60,12 @@ INSTANTIATE_TEST_SUITE_P(
                         {}, {}, {0.0, 2.0 / 3.0 / 6.0, 1.0 / 3.0 / 6.0, 0.0}},
         BetweennessCase{"ZeroWeightSelfLoopDoesNotDoubleSigma", {"x", "y", "u", "z"},
                         {{"x", "y"}, {"y", "y"}, {"y", "z"}, {"x", "u"}, {"u", "z"}}, {weights("[1, 0, 1, 1, 1]")}, kWeighted,
-                        {0.0, 0.5 / 6.0, 0.5 / 6.0, 0.0}}),
+                        {0.0, 0.5 / 6.0, 0.5 / 6.0, 0.0}},
+        // From a, b settles before c at distance 0, so a-b-c counts beside a-c; the zero-weight
+        // cycle a-c-a adds no path, as c settles after a.
+        BetweennessCase{"ZeroWeightCycleCountsEachPathOnce", {"a", "b", "c"},
+                        {{"a", "b"}, {"b", "c"}, {"a", "c"}, {"c", "a"}}, {weights("[0, 0, 0, 0]")}, kWeighted,
+                        {0.5, 0.25, 0.5}}),
     [](const auto& info) { return info.param.name; });
 
 TEST(Betweenness, ReportsTheLowestFailingSource) {
