@@ -22,7 +22,7 @@ AggExpr::~AggExpr() {
 }
 
 AggExpr AggExpr::alias(AggExpr inner, std::string name) {
-  return Alias{std::make_shared<const AggExpr>(std::move(inner)), std::move(name)};
+  return Alias{std::make_shared<AggExpr>(std::move(inner)), std::move(name)};
 }
 
 const AggExpr& AggExpr::unaliased() const {

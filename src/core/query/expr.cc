@@ -15,7 +15,7 @@
 namespace quivel {
 namespace {
 
-ExprPtr shared(Expr expr) { return std::make_shared<const Expr>(std::move(expr)); }
+ExprPtr shared(Expr expr) { return std::make_shared<Expr>(std::move(expr)); }
 
 template <class A, class... Kinds>
 constexpr bool is_one_kind_of = (std::is_same_v<A, Kinds> || ...);

@@ -46,7 +46,7 @@ LogicalPlan LogicalPlan::with_input(PlanPtr input) const {
   return rebuilt;
 }
 
-PlanPtr shared_plan(LogicalPlan plan) { return std::make_shared<const LogicalPlan>(std::move(plan)); }
+PlanPtr shared_plan(LogicalPlan plan) { return std::make_shared<LogicalPlan>(std::move(plan)); }
 
 std::vector<const LogicalPlan*> plan_chain(const LogicalPlan& plan) {
   std::vector<const LogicalPlan*> chain;

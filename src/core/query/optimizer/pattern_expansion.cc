@@ -48,9 +48,9 @@ bool reads_only_alias(const Expr& conjunct, const std::string& alias) {
 /// `alias.field` becomes the plain column `field`.
 Expr unbind_root_alias(const Expr& conjunct) {
   auto rebuilt = fold_expr<ExprPtr>(conjunct, [](const Expr& node, std::span<ExprPtr> operands) {
-    if (const auto* col = node.get_if<Expr::PatternCol>()) return std::optional(std::make_shared<const Expr>(Expr::col(col->field)));
+    if (const auto* col = node.get_if<Expr::PatternCol>()) return std::optional(std::make_shared<Expr>(Expr::col(col->field)));
     auto operand = operands.begin();
-    return std::optional(std::make_shared<const Expr>(
+    return std::optional(std::make_shared<Expr>(
         transform_children(node, [&](const ExprPtr&) { return std::move(*operand++); })));
   });
   return **rebuilt;

@@ -177,7 +177,7 @@ TEST(ExprWalker, VisitsOperandsInFieldOrder) {
 TEST(ExprWalker, TransformChildrenRebuildsOneLevel) {
   const Expr tree = Expr::string_op(StringOp::Contains, col("a"), lit("x"));
   const Expr swapped = transform_children(tree, [](const ExprPtr& operand) -> ExprPtr {
-    if (operand->get_if<Expr::Col>()) return std::make_shared<const Expr>(col("b"));
+    if (operand->get_if<Expr::Col>()) return std::make_shared<Expr>(col("b"));
     return operand;
   });
   EXPECT_EQ(debug_string(swapped),
