@@ -100,6 +100,80 @@ def test_read_errors(tmp_path):
     )
 
 
+# ---------------------------------------------------------------------------------------------
+# JSON blocks are read strictly: images of a written file, patched
+
+
+def header_to_file_end(data):
+    # The header then runs on into the schema block, whose length starts with NUL bytes.
+    struct.pack_into("<I", data, 12, len(data) - 16)
+    return data
+
+
+def set_header_byte(after, value):
+    """Sets the byte that follows the first `after` of the header to `value`."""
+
+    def patch(data):
+        data[data.index(after, 16) + len(after)] = value
+        return data
+
+    return patch
+
+
+def replace_header(data, header):
+    """`data` with `header` in place of its header JSON and the footer's offsets moved to match."""
+    (old_length,) = struct.unpack_from("<I", data, 12)
+    (footer_length,) = struct.unpack_from("<Q", data, len(data) - 8)
+    footer = json.loads(data[len(data) - 8 - footer_length : len(data) - 8])
+    shift = len(header) - old_length
+    moved = {key: offset if key == "header_offset" else offset + shift for key, offset in footer.items()}
+    footer_text = json.dumps(moved, separators=(",", ":")).encode()
+    return (data[:12] + struct.pack("<I", len(header)) + header + data[16 + old_length : footer["footer_offset"]]
+            + footer_text + struct.pack("<Q", len(footer_text)))
+
+
+def deep_metadata(data):
+    (length,) = struct.unpack_from("<I", data, 12)
+    levels = 20_000
+    deep = b'"metadata":{"k":' + b"[" * levels + b"]" * levels + b"}"
+    return replace_header(data, bytes(data[16 : 16 + length]).replace(b'"metadata":{}', deep))
+
+
+@pytest.mark.parametrize(
+    "patch, message",
+    [
+        (header_to_file_end, "trailing characters at line 1 column "),
+        (set_header_byte(b'"created_at":"', 0x80), "syntax error while parsing value - invalid string: ill-formed"
+                                                   " UTF-8 byte; last read: '\"\\x80' at line 1 column "),
+        (set_header_byte(b"", 0x80), "syntax error while parsing value - invalid literal; last read: '\\x80'"),
+        (deep_metadata, "nesting deeper than 256 levels is not supported at line 1 column "),
+    ],
+    ids=["header-runs-to-file-end", "byte-not-utf8-in-string", "byte-not-utf8-outside", "deep-metadata"],
+)
+def test_patched_json_blocks_are_parse_errors(graph, tmp_path, patch, message):
+    path = tmp_path / "g.wnb"
+    graph.write_wnb(path)
+    path.write_bytes(bytes(patch(bytearray(path.read_bytes()))))
+    error = raises(ValueError, lambda: quivel.read_wnb(path))
+    assert error.args[0].startswith("parse error: " + message)
+
+
+# ---------------------------------------------------------------------------------------------
+# Error texts that quote bytes of a file
+
+
+def test_messages_quoting_bytes_not_utf8_reach_python(tmp_path):
+    """Whatever error a column name that is not UTF-8 causes, it is not lost to UnicodeDecodeError."""
+    nodes, edges = tmp_path / "n.parquet", tmp_path / "e.parquet"
+    pq.write_table(pa.table({"_id": ["a"], "_label": [["L"]], "_zz": [1]}), nodes)
+    pq.write_table(pa.table({name: pa.array([], pa.string()) for name in ("_src", "_dst", "_type")}
+                            | {"_direction": pa.array([], pa.int8())}), edges)
+    nodes.write_bytes(nodes.read_bytes().replace(b"_zz", b"_\x80z"))
+    with pytest.raises(Exception) as raised:
+        quivel.read_parquet_graph(nodes, edges)
+    assert not isinstance(raised.value, UnicodeError)
+
+
 def test_argument_errors_touch_no_file(graph, tmp_path):
     target = tmp_path / "x.wnb"
     error = raises(TypeError, lambda: quivel.write_wnb(42, target))

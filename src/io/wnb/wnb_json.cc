@@ -142,13 +142,31 @@ struct CountingIterator {
   bool operator==(const CountingIterator& other) const { return at == other.at; }
 };
 
-std::string with_position(std::string description, std::string_view text, std::size_t pos) {
+/// `text` with each byte that is not part of well-formed UTF-8 written as \xNN: the JSON library
+/// quotes the bytes it last read, and a message must stay valid UTF-8 whatever the input held.
+std::string escape_invalid_utf8(std::string_view text) {
+  std::string out;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const std::size_t start = pos;
+    if (decode_utf8(text, pos) != kInvalidUtf8) {
+      out.append(text, start, pos - start);
+      continue;
+    }
+    char escaped[5];
+    std::snprintf(escaped, sizeof escaped, "\\x%02x", static_cast<unsigned char>(text[start]));
+    out += escaped;
+  }
+  return out;
+}
+
+std::string with_position(std::string_view description, std::string_view text, std::size_t pos) {
   pos = std::min(pos, text.size());
   const std::string_view before = text.substr(0, pos);
   const std::size_t line = 1 + static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n'));
   const std::size_t line_start = before.rfind('\n');
   const std::size_t column = line_start == std::string_view::npos ? pos : pos - line_start - 1;
-  return description + " at line " + std::to_string(line) + " column " + std::to_string(column);
+  return escape_invalid_utf8(description) + " at line " + std::to_string(line) + " column " + std::to_string(column);
 }
 
 /// The fault of one of the JSON library's exceptions without its own prefix and position.
@@ -157,6 +175,10 @@ std::string_view fault_of(const nlohmann::json::exception& error) {
   const std::size_t column = what.find("column ");
   const std::size_t separator = what.find(": ", column == std::string_view::npos ? 0 : column);
   return separator == std::string_view::npos ? what : what.substr(separator + 2);
+}
+
+std::string too_deep(int max_nesting) {
+  return "nesting deeper than " + std::to_string(max_nesting) + " levels is not supported";
 }
 
 /// Builds one JSON value from parser events; a repeated object key keeps its last value.
@@ -236,7 +258,7 @@ class RecordReader {
   bool binary(Json::binary_t&) { return fail("invalid type: binary"); }
 
   bool start_object(std::size_t) {
-    ++depth_;
+    if (!enter()) return false;
     if (depth_ == 1) return true;
     if (skipping()) return true;
     if (std::holds_alternative<ObjectText>(target())) {
@@ -268,7 +290,7 @@ class RecordReader {
   }
 
   bool start_array(std::size_t) {
-    ++depth_;
+    if (!enter()) return false;
     if (depth_ == 1) return fail("invalid type: sequence, expected a JSON object");
     if (skipping()) return true;
     if (std::holds_alternative<ObjectText>(target()) && depth_ > 2) {
@@ -288,7 +310,7 @@ class RecordReader {
   }
 
   bool parse_error(std::size_t position, const std::string&, const nlohmann::json::exception& error) {
-    error_ = with_position(std::string(fault_of(error)), text_, position);
+    error_ = with_position(fault_of(error), text_, position);
     return false;
   }
 
@@ -297,8 +319,14 @@ class RecordReader {
   const Target& target() const { return fields_[*field_].target; }
   std::size_t position() const { return static_cast<std::size_t>(*consumed_ - text_.data()); }
 
-  bool fail(std::string description) {
-    error_ = with_position(std::move(description), text_, position());
+  // Every container counts, skipped ones too: the limit bounds the text, not what is kept of it.
+  bool enter() {
+    if (++depth_ > kMaxJsonNesting) return fail(too_deep(kMaxJsonNesting));
+    return true;
+  }
+
+  bool fail(std::string_view description) {
+    error_ = with_position(description, text_, position());
     return false;
   }
 
@@ -415,20 +443,40 @@ Result<void> read_record(std::string_view text, std::span<const Field> fields) {
   const CountingIterator first{text.data(), &consumed};
   const CountingIterator last{text.data() + text.size(), &consumed};
   try {
-    if (!Json::sax_parse(first, last, &reader)) return WNError(WNError::ParseError{reader.error()});
+    // Not strict: the JSON library takes a NUL byte for the end of its input, so what follows the
+    // value is checked here instead.
+    if (!Json::sax_parse(first, last, &reader, nlohmann::json::input_format_t::json, false)) {
+      return WNError(WNError::ParseError{reader.error()});
+    }
   } catch (const nlohmann::json::exception& error) {
-    return WNError(WNError::ParseError{with_position(std::string(fault_of(error)), text, text.size())});
+    return WNError(WNError::ParseError{with_position(fault_of(error), text, text.size())});
+  }
+  // A record is an object, whose closing brace is the last byte the parser took.
+  const std::size_t end = static_cast<std::size_t>(consumed - text.data());
+  const std::size_t trailing = text.find_first_not_of(" \t\n\r", end);
+  if (trailing != std::string_view::npos) {
+    return WNError(WNError::ParseError{with_position("trailing characters", text, trailing + 1)});
   }
   return {};
 }
 
 }  // namespace
 
-Result<std::string> compact_json(std::string_view text) {
+Result<std::string> compact_json(std::string_view text, int max_nesting) {
+  // A container past the limit is dropped with everything inside it before it is built, so
+  // neither building nor serialising the value goes deeper than the limit.
+  bool too_deep_text = false;
+  const auto within_limit = [&](int depth, Json::parse_event_t event, Json&) {
+    const bool opens = event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start;
+    if (opens && depth >= max_nesting) too_deep_text = true;
+    return !too_deep_text;
+  };
   try {
-    return Json::parse(text).dump();
+    const Json value = Json::parse(text, within_limit);
+    if (too_deep_text) return library_error(too_deep(max_nesting));
+    return value.dump();
   } catch (const nlohmann::json::exception& error) {
-    return library_error(error.what());
+    return library_error(escape_invalid_utf8(error.what()));
   }
 }
 
@@ -436,7 +484,8 @@ Result<std::string> metadata_json(const std::map<std::string, std::string>& entr
   JsonOut out;
   out.raw("{");
   for (const auto& [name, value] : entries) {
-    QV_ASSIGN_OR_RETURN(std::string compact, compact_json(value));
+    // The header holds each value two levels down: its own object, then "metadata".
+    QV_ASSIGN_OR_RETURN(std::string compact, compact_json(value, kMaxJsonNesting - 2));
     out.key(name).raw(compact);
   }
   out.raw("}");

@@ -20,11 +20,16 @@
 
 namespace quivel::io {
 
-/// The compact text of the JSON value `text`, object keys byte-sorted. `IoError` with the JSON
-/// reader's text when `text` is not one JSON value.
-Result<std::string> compact_json(std::string_view text);
+/// Arrays and objects nest at most this deep in a JSON block, a record's own object counting as
+/// one level: deeper text is refused instead of being walked down the call stack.
+inline constexpr int kMaxJsonNesting = 256;
 
-/// The "metadata" object of `entries` (keys to JSON value texts, each made compact).
+/// The compact text of the JSON value `text`, object keys byte-sorted. `IoError` with the JSON
+/// reader's text when `text` is not one JSON value, or when it nests deeper than `max_nesting`.
+Result<std::string> compact_json(std::string_view text, int max_nesting = kMaxJsonNesting);
+
+/// The "metadata" object of `entries` (keys to JSON value texts, each made compact); `IoError`
+/// for a value too deep for the header to stay within `kMaxJsonNesting`.
 Result<std::string> metadata_json(const std::map<std::string, std::string>& entries);
 
 /// `IoError` for a string that is not valid UTF-8.

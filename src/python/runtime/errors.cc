@@ -3,6 +3,16 @@
 #include "core/base/internal_fault.h"
 
 namespace quivel::py {
+namespace {
+
+/// A new str of an exception's message, or null with a Python error set. A message may quote
+/// bytes of a file that are not UTF-8: they show as \xNN instead of failing the conversion, which
+/// would raise UnicodeDecodeError in place of the error being reported.
+PyObject* message_text(std::string_view message) {
+  return PyUnicode_DecodeUTF8(message.data(), static_cast<Py_ssize_t>(message.size()), "backslashreplace");
+}
+
+}  // namespace
 
 PyObject* exception_class(const WNError& error) {
   switch (error.exception_class()) {
@@ -17,8 +27,7 @@ PyObject* exception_class(const WNError& error) {
 }
 
 Ref wn_error_to_py_err(const WNError& error) {
-  const std::string message = error.message();
-  Ref text = Ref::checked(PyUnicode_FromStringAndSize(message.data(), static_cast<Py_ssize_t>(message.size())));
+  Ref text = Ref::checked(message_text(error.message()));
   return Ref::checked(PyObject_CallFunctionObjArgs(exception_class(error), text.get(), nullptr));
 }
 
@@ -29,7 +38,7 @@ void raise(const WNError& error) {
 }
 
 void raise(PyObject* type, std::string_view message) {
-  Ref text = Ref::checked(PyUnicode_FromStringAndSize(message.data(), static_cast<Py_ssize_t>(message.size())));
+  Ref text = Ref::checked(message_text(message));
   PyErr_SetObject(type, text.get());
   throw ErrorSet{};
 }
@@ -46,7 +55,7 @@ void set_internal_fault(std::string_view message) {
   if (message.empty()) message = "internal fault in quivel";
   PyObject* type = internal_fault_type();
   if (type == nullptr) return;  // creating the type failed and left its own error set
-  Ref text = Ref::steal(PyUnicode_FromStringAndSize(message.data(), static_cast<Py_ssize_t>(message.size())));
+  Ref text = Ref::steal(message_text(message));
   if (!text) return;
   PyErr_SetObject(type, text.get());
 }

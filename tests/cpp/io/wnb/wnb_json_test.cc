@@ -1,5 +1,7 @@
 #include "io/wnb/wnb_json.h"
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace quivel::io {
@@ -64,9 +66,23 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"Negative", "{" + kOffsets + R"(,"footer_offset":-1})",
                   "invalid type: integer `-1`, expected u64 at line 1 column 110"},
         ParseCase{"TrailingText", "{" + kOffsets + R"(,"footer_offset":60} x)",
-                  "syntax error while parsing value - invalid literal; last read: '60} x'; expected end of input at "
-                  "line 1 column 112"},
-        ParseCase{"NotAnObject", "5", "invalid type: integer `5`, expected a JSON object at line 1 column 1"}),
+                  "trailing characters at line 1 column 112"},
+        ParseCase{"NotAnObject", "5", "invalid type: integer `5`, expected a JSON object at line 1 column 1"},
+        // The JSON library ends its input at a NUL byte; after the value it is as wrong as any other
+        // byte but whitespace.
+        ParseCase{"TrailingNul", "{" + kOffsets + R"(,"footer_offset":60})" + std::string(1, '\0'),
+                  "trailing characters at line 1 column 111"},
+        ParseCase{"TrailingNulAndText", "{" + kOffsets + R"(,"footer_offset":60} )" + std::string("\0{}", 3),
+                  "trailing characters at line 1 column 112"},
+        ParseCase{"NulAfterNewline", "{" + kOffsets + "\n,\"footer_offset\":60}\r\n" + std::string(1, '\0'),
+                  "trailing characters at line 3 column 1"},
+        // Bytes that are not UTF-8 show escaped, so the message is valid UTF-8.
+        ParseCase{"NotUtf8InString", "{" + kOffsets + ",\"x\":\"\xC3\xA9\x80\"}",
+                  "syntax error while parsing value - invalid string: ill-formed UTF-8 byte; last read: "
+                  "'\"\xC3\xA9\\x80' at line 1 column 99"},
+        ParseCase{"NotUtf8OutsideString", "{" + kOffsets + ",\x80}",
+                  "syntax error while parsing object key - invalid literal; last read: '50,\\x80'; expected string "
+                  "literal at line 1 column 92"}),
     [](const auto& info) { return info.param.name; });
 
 TEST(WnbJson, UnknownKeysAndNestedDuplicatesAreIgnored) {
@@ -74,6 +90,71 @@ TEST(WnbJson, UnknownKeysAndNestedDuplicatesAreIgnored) {
       parse_footer("{" + kOffsets + R"(,"x":{"a":1,"a":[{"b":2}]},"x":3,"footer_offset":60})").expect("parsed");
   EXPECT_EQ(footer.footer_offset, 60u);
   EXPECT_EQ(footer_json(footer), "{" + kOffsets + R"(,"footer_offset":60})");
+}
+
+std::string arrays(int levels) { return std::string(levels, '[') + std::string(levels, ']'); }
+
+std::string objects(int levels) {
+  std::string text;
+  for (int level = 1; level < levels; ++level) text += R"({"a":)";
+  return text + "{}" + std::string(levels - 1, '}');
+}
+
+/// The text of a failed parse, "" for one that succeeded.
+template <class T>
+std::string fault(const Result<T>& result) {
+  return result.ok() ? "" : result.error().message();
+}
+
+struct NestingCase {
+  std::string name;
+  /// Parses a record whose deepest value nests `levels` levels, the record's own object included.
+  std::function<std::string(int levels)> fault_at;
+};
+
+class WnbJsonNesting : public ::testing::TestWithParam<NestingCase> {};
+
+TEST_P(WnbJsonNesting, IsBoundedInEveryRecord) {
+  const auto& fault_at = GetParam().fault_at;
+  EXPECT_EQ(fault_at(kMaxJsonNesting), "");
+  const std::string refused = fault_at(kMaxJsonNesting + 1);
+  EXPECT_TRUE(refused.starts_with("parse error: nesting deeper than 256 levels is not supported at line 1 column "))
+      << refused;
+  // Far deeper text is refused at the same level, without walking it down the call stack.
+  EXPECT_EQ(fault_at(20000), refused);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Io, WnbJsonNesting,
+    ::testing::Values(
+        NestingCase{"HeaderMetadata",
+                    [](int levels) {
+                      const std::string start = kHeader.substr(0, kHeader.find(R"("metadata")"));
+                      return fault(parse_header(start + R"("metadata":)" + objects(levels - 1) + "}"));
+                    }},
+        NestingCase{"FooterUnknownKey",
+                    [](int levels) {
+                      return fault(
+                          parse_footer("{" + kOffsets + R"(,"x":)" + arrays(levels - 1) + R"(,"footer_offset":60})"));
+                    }},
+        NestingCase{"IndexUnknownKey",
+                    [](int levels) {
+                      return fault(parse_index(R"({"node_id_to_row":{},"node_labels":[],"edge_types":[],"x":)" +
+                                               arrays(levels - 1) + "}"));
+                    }}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(WnbJson, WrittenMetadataStaysWithinTheLimit) {
+  // A metadata value sits two levels down in the header.
+  WnbHeader header = parse_header(kHeader).expect("parsed");
+  header.metadata = metadata_json({{"k", arrays(kMaxJsonNesting - 2)}}).expect("deepest value the header holds");
+  EXPECT_EQ(parse_header(header_json(header).expect("written")).expect("read back").metadata, header.metadata);
+  for (const int levels : {kMaxJsonNesting - 1, 20000}) {
+    EXPECT_EQ(fault(metadata_json({{"k", arrays(levels)}})),
+              "nesting deeper than 254 levels is not supported") << levels;
+  }
+  EXPECT_TRUE(compact_json(arrays(kMaxJsonNesting)).ok());
+  EXPECT_EQ(fault(compact_json(objects(20000))), "nesting deeper than 256 levels is not supported");
 }
 
 }  // namespace
