@@ -26,6 +26,7 @@
 #include "core/base/arrow_runtime.h"
 #include "core/graph/weftnet.h"
 #include "core/table/frame_batches.h"
+#include "io/wnb/block_codec.h"
 #include "io/wnb/wnb_reader.h"
 #include "io/wnb/wnb_writer.h"
 
@@ -196,8 +197,9 @@ int main(int argc, char** argv) {
   const std::vector<std::string> seeds = seed_images();
   std::size_t largest = 0;
   for (const std::string& image : seeds) largest = std::max(largest, image.size());
-  // Every block may decode to a fixed allowance plus a bounded multiple of its size.
-  const std::int64_t memory_bound = static_cast<std::int64_t>(2048 * largest + (16 << 20));
+  // A zstd block's buffer grows by doubling to at most its share of the expansion limit; the
+  // allowance covers the rest of a read.
+  const std::int64_t memory_bound = static_cast<std::int64_t>(2 * io::kMaxZstdExpansion * largest + (16 << 20));
 
   Stats stats;
   const auto start = std::chrono::steady_clock::now();

@@ -88,6 +88,73 @@ def test_pyarrow_reads_the_ipc_blocks(graph, tmp_path):
     assert edges.equals(pa.Table.from_batches([graph.edges().to_pyarrow()]))
 
 
+# .wnb node and edge blocks: the layout of their Arrow IPC files, and blocks that zstd shrinks
+# thousands of times.
+
+
+def flatbuffer_field(data, table, slot):
+    """Position of the field in vtable slot `slot` of the flatbuffer table at `table`, or None."""
+    (back,) = struct.unpack_from("<i", data, table)
+    vtable = table - back
+    (vtable_size,) = struct.unpack_from("<H", data, vtable)
+    if 4 + 2 * slot >= vtable_size:
+        return None
+    (offset,) = struct.unpack_from("<H", data, vtable + 4 + 2 * slot)
+    return table + offset if offset else None
+
+
+def flatbuffer_target(data, at):
+    """Position that the offset stored at `at` points to."""
+    return at + struct.unpack_from("<I", data, at)[0]
+
+
+def record_batch_buffers(ipc_file):
+    """For each record batch message of an Arrow IPC file, (offset, length) of every buffer of its
+    body, read from the message flatbuffer: Message.header (slot 2) is a RecordBatch (header type
+    3, slot 1) whose buffers (slot 2) are a vector of 16-byte structs."""
+    messages = ipc.MessageReader.open_stream(pa.BufferReader(ipc_file.slice(8)))  # past the magic
+    layouts = []
+    for message in messages:
+        data = message.metadata.to_pybytes()
+        root = flatbuffer_target(data, 0)
+        if data[flatbuffer_field(data, root, 1)] != 3:
+            continue
+        batch = flatbuffer_target(data, flatbuffer_field(data, root, 2))
+        vector = flatbuffer_target(data, flatbuffer_field(data, batch, 2))
+        (count,) = struct.unpack_from("<I", data, vector)
+        layout = [struct.unpack_from("<qq", data, vector + 4 + 16 * i) for i in range(count)]
+        assert all(start + length <= next_start for (start, length), (next_start, _) in zip(layout, layout[1:]))
+        assert layout[-1][0] + layout[-1][1] <= message.body.size
+        layouts.append(layout)
+    return layouts
+
+
+@pytest.mark.parametrize("fixture", ["graph", "empty_edges_graph"])
+def test_ipc_block_buffers_start_at_multiples_of_64(fixture, request, tmp_path):
+    graph = request.getfixturevalue(fixture)
+    path = tmp_path / "g.wnb"
+    graph.write_wnb(path)
+    _, footer, block = read_parts(path)
+    for key, frame in (("node_offset", graph.nodes()), ("edge_offset", graph.edges())):
+        ipc_file = block(footer[key])
+        (layout,) = record_batch_buffers(ipc_file)  # one batch, even of zero rows
+        assert [start % 64 for start, _ in layout] == [0] * len(layout)
+        table = ipc.open_file(ipc_file).read_all()
+        assert table.equals(pa.Table.from_batches([frame.to_pyarrow()]))
+    assert_same_graph(quivel.read_wnb(path), graph)
+
+
+def test_a_column_zstd_shrinks_thousands_of_times_reads_back(tmp_path):
+    zeros = pa.ListArray.from_arrays(pa.array([0, 10**7], pa.int32()), pa.repeat(0, 10**7))
+    nodes = pa.record_batch({"_id": ["a"], "_label": pa.array([[]], pa.list_(pa.string())), "zeros": zeros})
+    edges = {"_src": [], "_dst": [], "_type": [], "_direction": []}
+    graph = quivel.Weftnet.from_frames(quivel.NodeFrame.from_arrow(nodes), quivel.EdgeFrame.from_dict(edges))
+    path = tmp_path / "zeros.wnb"
+    graph.write_wnb(path)
+    assert path.stat().st_size < 10**5
+    assert_same_graph(quivel.read_wnb(path), graph)
+
+
 def test_read_errors(tmp_path):
     error = raises(OSError, lambda: quivel.read_wnb(tmp_path / "missing.wnb"))
     assert error.args == ("No such file or directory (os error 2)",)

@@ -26,8 +26,6 @@ struct ZstdContextFree {
 
 WNError zstd_error(std::size_t code) { return library_error(ZSTD_getErrorName(code)); }
 
-std::uint64_t zstd_limit(std::uint64_t block_size) { return kMaxZstdExpansion * block_size + kDecodeAllowance; }
-
 Result<std::string> compress_zstd(std::span<const std::uint8_t> payload) {
   std::unique_ptr<ZSTD_CCtx, ZstdContextFree> context(ZSTD_createCCtx());
   if (!context) return library_error("zstd could not allocate a compression context");
@@ -46,10 +44,6 @@ Result<std::string> compress_zstd(std::span<const std::uint8_t> payload) {
     if (ZSTD_isError(remaining)) return zstd_error(remaining);
   } while (remaining != 0);
   out.resize(output.pos);
-  if (payload.size() > zstd_limit(out.size())) {
-    return library_error("zstd block of " + std::to_string(out.size()) + " bytes decodes to " +
-                         std::to_string(payload.size()) + " bytes, more than a .wnb reader accepts; use lz4 or none");
-  }
   return out;
 }
 
@@ -72,8 +66,13 @@ Result<std::string> compress_lz4(std::span<const std::uint8_t> payload) {
 Result<std::shared_ptr<arrow::Buffer>> decompress_zstd(std::span<const std::uint8_t> block) {
   std::unique_ptr<ZSTD_DCtx, ZstdContextFree> context(ZSTD_createDCtx());
   if (!context) return library_error("zstd could not allocate a decompression context");
-  // One byte of room past the limit tells a frame that ends at the limit from one that goes on.
-  const std::uint64_t limit = zstd_limit(block.size());
+  // Blocks live in memory, so the product cannot overflow. One byte of room past the limit tells
+  // a block that ends at the limit from one that goes on; the buffer doubles as output arrives.
+  const std::uint64_t limit = kMaxZstdExpansion * block.size();
+  const auto past_limit = [&] {
+    return library_error("zstd block of " + std::to_string(block.size()) + " bytes decodes to more than " +
+                         std::to_string(limit) + " bytes");
+  };
   std::uint64_t capacity = std::min<std::uint64_t>(limit + 1, std::max<std::uint64_t>(4 * block.size(), 1 << 16));
   QV_ASSIGN_OR_RETURN(std::shared_ptr<arrow::ResizableBuffer> buffer,
                       arrow::AllocateResizableBuffer(static_cast<std::int64_t>(capacity)));
@@ -82,10 +81,7 @@ Result<std::shared_ptr<arrow::Buffer>> decompress_zstd(std::span<const std::uint
   std::size_t pending = 0;  // nonzero while a frame is unfinished
   while (input.pos < input.size || pending != 0) {
     if (produced == capacity) {
-      if (capacity > limit) {
-        return library_error("zstd block of " + std::to_string(block.size()) + " bytes decodes to more than " +
-                             std::to_string(limit) + " bytes");
-      }
+      if (capacity > limit) return past_limit();
       capacity = std::min<std::uint64_t>(limit + 1, 2 * capacity);
       QV_TRY(buffer->Resize(static_cast<std::int64_t>(capacity), false));
     }
@@ -97,10 +93,7 @@ Result<std::shared_ptr<arrow::Buffer>> decompress_zstd(std::span<const std::uint
     produced = output.pos;
     if (!progressed && input.pos == input.size) return library_error("zstd frame is incomplete");
   }
-  if (produced > limit) {
-    return library_error("zstd block of " + std::to_string(block.size()) + " bytes decodes to more than " +
-                         std::to_string(limit) + " bytes");
-  }
+  if (produced > limit) return past_limit();
   QV_TRY(buffer->Resize(static_cast<std::int64_t>(produced), false));
   return std::shared_ptr<arrow::Buffer>(std::move(buffer));
 }

@@ -1,5 +1,7 @@
 #include "io/wnb/wnb_writer.h"
 
+#include <bit>
+#include <cstring>
 #include <ctime>
 #include <optional>
 #include <span>
@@ -23,7 +25,134 @@
 namespace quivel::io {
 namespace {
 
+/// Where the message metadata and every buffer of a message body start, in bytes.
 constexpr std::int32_t kIpcAlignment = 64;
+
+// Slots of the fields of Arrow's IPC message tables that a body laid out anew changes.
+constexpr int kMessageHeaderType = 1;
+constexpr int kMessageHeader = 2;
+constexpr int kMessageBodyLength = 3;
+constexpr int kDictionaryBatchData = 1;
+constexpr int kRecordBatchBuffers = 2;
+constexpr std::uint8_t kRecordBatchHeader = 3;
+constexpr std::uint8_t kDictionaryBatchHeader = 2;
+/// A `Buffer` entry of a record batch: its offset in the body, then its length, both 64-bit.
+constexpr std::size_t kBufferEntrySize = 16;
+
+/// Arrow pads each body buffer to 8 bytes itself; this supplies the rest up to `kIpcAlignment`.
+alignas(kIpcAlignment) constexpr std::uint8_t kPaddingZeros[kIpcAlignment - 8] = {};
+
+static_assert(std::endian::native == std::endian::little, "flatbuffers are read and patched in place");
+
+std::int64_t round_up(std::int64_t size, std::int64_t multiple) { return (size + multiple - 1) / multiple * multiple; }
+
+/// A flatbuffer read and patched in place. It comes from Arrow's own writer, so a position out of
+/// range or a table of another shape is a fault here, never in any input.
+class Flatbuffer {
+ public:
+  explicit Flatbuffer(std::span<std::uint8_t> bytes) : bytes_(bytes) {}
+
+  template <class T>
+  T load(std::size_t at) const {
+    QV_CHECK(at <= bytes_.size() && sizeof(T) <= bytes_.size() - at, "flatbuffer position within the message");
+    T value;
+    std::memcpy(&value, bytes_.data() + at, sizeof(T));
+    return value;
+  }
+  template <class T>
+  void store(std::size_t at, T value) {
+    load<T>(at);
+    std::memcpy(bytes_.data() + at, &value, sizeof(T));
+  }
+
+  /// The position an offset stored at `at` points to.
+  std::size_t target(std::size_t at) const { return at + load<std::uint32_t>(at); }
+  std::size_t root_table() const { return target(0); }
+
+  /// The position of the field in `slot` of the table at `table`, or 0 when the field is left out
+  /// (a scalar at its default value).
+  std::size_t field(std::size_t table, int slot) const {
+    const std::size_t vtable = table - static_cast<std::size_t>(std::int64_t{load<std::int32_t>(table)});
+    const std::size_t entry = 4 + 2 * static_cast<std::size_t>(slot);
+    if (entry >= load<std::uint16_t>(vtable)) return 0;
+    const std::uint16_t offset = load<std::uint16_t>(vtable + entry);
+    return offset == 0 ? 0 : table + offset;
+  }
+  std::size_t required_field(std::size_t table, int slot) const {
+    const std::size_t at = field(table, slot);
+    QV_CHECK(at != 0, "Arrow writes every table and vector field of a batch message");
+    return at;
+  }
+
+ private:
+  std::span<std::uint8_t> bytes_;
+};
+
+/// `payload`, a record batch or dictionary batch message, with every buffer of its body starting
+/// at a multiple of `kIpcAlignment`: padding buffers go between the body buffers, and the offsets
+/// and body length of the metadata are rewritten. Only values change, so the metadata keeps its
+/// size and its flatbuffer stays valid.
+arrow::Result<arrow::ipc::IpcPayload> with_aligned_body(const arrow::ipc::IpcPayload& payload) {
+  ARROW_ASSIGN_OR_RAISE(std::shared_ptr<arrow::Buffer> metadata, arrow::AllocateBuffer(payload.metadata->size()));
+  std::memcpy(metadata->mutable_data(), payload.metadata->data(), static_cast<std::size_t>(metadata->size()));
+  Flatbuffer message({metadata->mutable_data(), static_cast<std::size_t>(metadata->size())});
+
+  const std::size_t root = message.root_table();
+  const bool dictionary = payload.type == arrow::ipc::MessageType::DICTIONARY_BATCH;
+  QV_CHECK(message.load<std::uint8_t>(message.required_field(root, kMessageHeaderType)) ==
+               (dictionary ? kDictionaryBatchHeader : kRecordBatchHeader),
+           "the message header is the payload's kind");
+  std::size_t batch = message.target(message.required_field(root, kMessageHeader));
+  if (dictionary) batch = message.target(message.required_field(batch, kDictionaryBatchData));
+  const std::size_t entries = message.target(message.required_field(batch, kRecordBatchBuffers));
+  QV_CHECK(message.load<std::uint32_t>(entries) == payload.body_buffers.size(), "one Buffer entry per body buffer");
+
+  arrow::ipc::IpcPayload aligned = payload;
+  aligned.body_buffers.clear();
+  std::int64_t packed = 0;  // where Arrow put the buffer
+  std::int64_t offset = 0;  // where it goes now
+  for (std::size_t index = 0; index < payload.body_buffers.size(); ++index) {
+    const std::shared_ptr<arrow::Buffer>& buffer = payload.body_buffers[index];
+    // An absent buffer, such as the validity bitmap of a column without nulls, takes no room.
+    const std::int64_t size = buffer ? buffer->size() : 0;
+    const std::size_t entry = entries + 4 + index * kBufferEntrySize;
+    QV_CHECK(message.load<std::int64_t>(entry) == packed && message.load<std::int64_t>(entry + 8) == size,
+             "the metadata describes the body buffers in order, each padded to 8 bytes");
+    message.store(entry, offset);
+    aligned.body_buffers.push_back(buffer);
+    const std::int64_t padding = round_up(size, kIpcAlignment) - round_up(size, 8);
+    if (padding != 0) aligned.body_buffers.push_back(std::make_shared<arrow::Buffer>(kPaddingZeros, padding));
+    packed += round_up(size, 8);
+    offset += round_up(size, kIpcAlignment);
+  }
+  QV_CHECK(packed == payload.body_length, "the body is its buffers, each padded to 8 bytes");
+  // A body length of 0 is left out of the metadata; an empty body stays empty.
+  if (offset != 0) message.store(message.required_field(root, kMessageBodyLength), offset);
+  aligned.body_length = offset;
+  aligned.metadata = std::move(metadata);
+  return aligned;
+}
+
+/// Arrow's IPC file writer, handed each batch message with its body laid out by `with_aligned_body`.
+class AlignedBodyFileWriter final : public arrow::ipc::internal::IpcPayloadWriter {
+ public:
+  explicit AlignedBodyFileWriter(std::unique_ptr<arrow::ipc::internal::IpcPayloadWriter> file)
+      : file_(std::move(file)) {}
+
+  arrow::Status Start() override { return file_->Start(); }
+  arrow::Status WritePayload(const arrow::ipc::IpcPayload& payload) override {
+    if (payload.type != arrow::ipc::MessageType::RECORD_BATCH &&
+        payload.type != arrow::ipc::MessageType::DICTIONARY_BATCH) {
+      return file_->WritePayload(payload);
+    }
+    ARROW_ASSIGN_OR_RAISE(const arrow::ipc::IpcPayload aligned, with_aligned_body(payload));
+    return file_->WritePayload(aligned);
+  }
+  arrow::Status Close() override { return file_->Close(); }
+
+ private:
+  std::unique_ptr<arrow::ipc::internal::IpcPayloadWriter> file_;
+};
 
 std::string utc_now() {
   const std::time_t now = std::time(nullptr);
@@ -82,8 +211,13 @@ Result<std::shared_ptr<arrow::Buffer>> encode_record_batch(const arrow::RecordBa
   QV_ASSIGN_OR_RETURN(std::shared_ptr<arrow::io::BufferOutputStream> sink, arrow::io::BufferOutputStream::Create());
   arrow::ipc::IpcWriteOptions options = arrow::ipc::IpcWriteOptions::Defaults();
   options.alignment = kIpcAlignment;
-  QV_ASSIGN_OR_RETURN(std::shared_ptr<arrow::ipc::RecordBatchWriter> writer,
-                      arrow::ipc::MakeFileWriter(sink, batch.schema(), options));
+  // Arrow's file writer pads body buffers to 8 bytes only; its messages pass through one that
+  // pads them to 64 on their way to it. Dictionaries are written as Arrow's own file writer would.
+  QV_ASSIGN_OR_RETURN(std::unique_ptr<arrow::ipc::internal::IpcPayloadWriter> file_writer,
+                      arrow::ipc::internal::MakePayloadFileWriter(sink.get(), batch.schema(), options));
+  QV_ASSIGN_OR_RETURN(std::unique_ptr<arrow::ipc::RecordBatchWriter> writer,
+                      arrow::ipc::internal::OpenRecordBatchWriter(
+                          std::make_unique<AlignedBodyFileWriter>(std::move(file_writer)), batch.schema(), options));
   QV_TRY(writer->WriteRecordBatch(batch));
   QV_TRY(writer->Close());
   QV_ASSIGN_OR_RETURN(std::shared_ptr<arrow::Buffer> file, sink->Finish());

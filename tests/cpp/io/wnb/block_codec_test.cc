@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <zstd.h>
 
+#include <algorithm>
+#include <optional>
+
 #include <arrow/buffer.h>
 
 namespace quivel::io {
@@ -86,31 +89,67 @@ TEST(BlockCodec, DeclaredLz4LengthDoesNotAllocate) {
   EXPECT_LE(decoded->capacity(), 1024);
 }
 
-TEST(BlockCodec, ZstdBombFailsInsteadOfExhaustingMemory) {
+/// A zstd frame of RLE blocks of zeros, `sizes` bytes each: without `content_size`, a frame with a
+/// 128 KiB window; with it, a single-segment frame declaring that size.
+std::string zstd_rle_frame(const std::vector<std::uint32_t>& sizes, std::optional<std::uint64_t> content_size) {
+  std::string frame = "\x28\xB5\x2F\xFD";
+  if (content_size) {
+    frame += '\xE0';
+    for (int byte = 0; byte < 8; ++byte) frame += static_cast<char>(*content_size >> (8 * byte));
+  } else {
+    frame += std::string{'\x00', static_cast<char>((17 - 10) << 3)};
+  }
+  for (std::size_t index = 0; index < sizes.size(); ++index) {
+    const std::uint32_t header = sizes[index] << 3 | 1 << 1 | (index + 1 == sizes.size() ? 1 : 0);
+    frame += std::string{static_cast<char>(header), static_cast<char>(header >> 8), static_cast<char>(header >> 16), 0};
+  }
+  return frame;
+}
+
+Result<std::shared_ptr<arrow::Buffer>> decode_zstd(const std::string& block) {
+  return decompress_block({reinterpret_cast<const std::uint8_t*>(block.data()), block.size()}, WnbCompression::Zstd);
+}
+
+TEST(BlockCodec, ZstdDecodesHoweverMuchABlockShrinks) {
+  // Zeros as the writer encodes them, and the densest frame there is: 128 KiB RLE blocks only.
   const Bytes zeros(64 << 20, 0);
-  std::string frame(ZSTD_compressBound(zeros.size()), '\0');
-  frame.resize(ZSTD_compress(frame.data(), frame.size(), zeros.data(), zeros.size(), 19));
-  ASSERT_LT(frame.size() * kMaxZstdExpansion + kDecodeAllowance, zeros.size()) << "a bomb for this test";
-  const Result<std::shared_ptr<arrow::Buffer>> decoded =
-      decompress_block({reinterpret_cast<const std::uint8_t*>(frame.data()), frame.size()}, WnbCompression::Zstd);
+  const std::string written = compress_block(zeros, WnbCompression::Zstd).expect("compressed");
+  const std::string densest = zstd_rle_frame(std::vector<std::uint32_t>(64, 1 << 17), std::nullopt);
+  for (const auto& [block, size] : {std::pair{written, zeros.size()}, std::pair{densest, std::size_t{64} << 17}}) {
+    EXPECT_GT(size, 20000 * block.size()) << "shrunk thousands of times";
+    const std::shared_ptr<arrow::Buffer> decoded = decode_zstd(block).expect("decoded");
+    EXPECT_EQ(decoded->size(), static_cast<std::int64_t>(size));
+    EXPECT_EQ(std::count(decoded->data(), decoded->data() + decoded->size(), 0), decoded->size());
+  }
+}
+
+TEST(BlockCodec, ZstdBlockInflatedPastTheLimitIsRefused) {
+  // libzstd decodes RLE blocks longer than the format's 128 KiB in one pass when the room left
+  // holds the size a frame declares. The first frame fills the buffer as it doubles up to 4 MiB;
+  // the second declares the room left up to the limit and one byte more, in one block.
+  const std::string filler = zstd_rle_frame(std::vector<std::uint32_t>(32, 1 << 17), std::nullopt);
+  const std::uint64_t size = filler.size() + zstd_rle_frame({0}, 0).size();
+  const std::uint64_t limit = kMaxZstdExpansion * size;
+  const std::uint64_t inflated = limit + 1 - (32 << 17);
+  ASSERT_GT(inflated, 1u << 17) << "longer than a block may be";
+  ASSERT_LT(inflated, 1u << 21) << "within a block header's size field";
+  const std::string block = filler + zstd_rle_frame({static_cast<std::uint32_t>(inflated)}, inflated);
+  ASSERT_EQ(block.size(), size);
+
+  std::string unbounded(limit + 1, '\0');
+  EXPECT_EQ(ZSTD_decompress(unbounded.data(), unbounded.size(), block.data(), block.size()), limit + 1)
+      << "libzstd alone decodes it past the limit";
+  const Result<std::shared_ptr<arrow::Buffer>> decoded = decode_zstd(block);
   ASSERT_FALSE(decoded.ok());
-  EXPECT_EQ(decoded.error().message(), "zstd block of " + std::to_string(frame.size()) + " bytes decodes to more than " +
-                                           std::to_string(frame.size() * kMaxZstdExpansion + kDecodeAllowance) +
-                                           " bytes");
-  // The writer refuses to make such a block, so every file it writes reads back.
-  const Result<std::string> refused = compress_block(zeros, WnbCompression::Zstd);
-  ASSERT_FALSE(refused.ok());
-  EXPECT_NE(refused.error().message().find("more than a .wnb reader accepts"), std::string::npos);
+  EXPECT_EQ(decoded.error().message(),
+            "zstd block of " + std::to_string(size) + " bytes decodes to more than " + std::to_string(limit) + " bytes");
 }
 
 TEST(BlockCodec, ZstdFaults) {
   const std::string good = compress_block(Bytes(1000, 7), WnbCompression::Zstd).expect("compressed");
-  const auto decode = [](const std::string& block) {
-    return decompress_block({reinterpret_cast<const std::uint8_t*>(block.data()), block.size()}, WnbCompression::Zstd);
-  };
-  EXPECT_EQ(decode(good.substr(0, good.size() - 2)).error().message(), "zstd frame is incomplete");
-  EXPECT_EQ(decode("junk" + good).error().message(), "Unknown frame descriptor");
-  EXPECT_EQ(text_of(*decode(good + good).expect("two frames")), std::string(2000, 7));
+  EXPECT_EQ(decode_zstd(good.substr(0, good.size() - 2)).error().message(), "zstd frame is incomplete");
+  EXPECT_EQ(decode_zstd("junk" + good).error().message(), "Unknown frame descriptor");
+  EXPECT_EQ(text_of(*decode_zstd(good + good).expect("two frames")), std::string(2000, 7));
 }
 
 }  // namespace

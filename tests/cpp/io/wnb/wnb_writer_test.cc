@@ -5,11 +5,15 @@
 #include <sys/stat.h>
 #include <zstd.h>
 
+#include <algorithm>
+#include <functional>
 #include <regex>
 
 #include <arrow/array/builder_binary.h>
+#include <arrow/array/data.h>
 #include <arrow/buffer.h>
 #include <arrow/io/memory.h>
+#include <arrow/ipc/message.h>
 #include <arrow/ipc/reader.h>
 
 #include "io/io_graphs.h"
@@ -42,6 +46,36 @@ std::string decode_independently(const std::string& block, WnbCompression mode) 
     }
   }
   return {};
+}
+
+/// Where each non-empty buffer of the batches and dictionaries of an Arrow IPC file starts in the
+/// body of its message, as Arrow's own reader finds it: reading from memory copies nothing, so a
+/// buffer's address tells its place.
+std::vector<std::int64_t> buffer_offsets_in_bodies(const std::string& ipc) {
+  const std::shared_ptr<arrow::Buffer> file = arrow::Buffer::FromString(ipc);
+  std::vector<const std::uint8_t*> bodies;  // in file order
+  const auto messages = arrow::ipc::MessageReader::Open(
+      std::make_shared<arrow::io::BufferReader>(arrow::SliceBuffer(file, 8)));  // past the magic
+  while (const std::unique_ptr<arrow::ipc::Message> message = messages->ReadNextMessage().ValueOrDie()) {
+    if (message->body_length() > 0) bodies.push_back(message->body()->data());
+  }
+  std::vector<std::int64_t> offsets;
+  const std::function<void(const arrow::ArrayData&)> visit = [&](const arrow::ArrayData& data) {
+    for (const std::shared_ptr<arrow::Buffer>& buffer : data.buffers) {
+      if (!buffer || buffer->size() == 0) continue;
+      const auto after = std::upper_bound(bodies.begin(), bodies.end(), buffer->data());
+      offsets.push_back(after == bodies.begin() ? -1 : buffer->data() - *(after - 1));
+    }
+    for (const std::shared_ptr<arrow::ArrayData>& child : data.child_data) visit(*child);
+    if (data.dictionary) visit(*data.dictionary);
+  };
+  const auto reader =
+      arrow::ipc::RecordBatchFileReader::Open(std::make_shared<arrow::io::BufferReader>(file)).ValueOrDie();
+  for (int index = 0; index < reader->num_record_batches(); ++index) {
+    const std::shared_ptr<arrow::RecordBatch> batch = reader->ReadRecordBatch(index).ValueOrDie();
+    for (const auto& column : batch->column_data()) visit(*column);
+  }
+  return offsets;
 }
 
 std::vector<std::string> keys_of(const ordered_json& object) {
@@ -112,6 +146,9 @@ TEST_P(WnbLayout, IsReadableWithoutTheReader) {
     ASSERT_EQ(reader->num_record_batches(), 1);
     const auto batch = reader->ReadRecordBatch(0).ValueOrDie();
     EXPECT_TRUE(batch->Equals(*expected[table], true, testing::kNansEqual));
+    const std::vector<std::int64_t> offsets = buffer_offsets_in_bodies(ipc);
+    EXPECT_TRUE(c.empty || !offsets.empty());
+    for (const std::int64_t offset : offsets) EXPECT_EQ(offset % 64, 0) << "a buffer at " << offset << " of its body";
   }
 
   const std::string index_text = decode_independently(parts.index_block, c.mode);
