@@ -9,7 +9,8 @@ three forms holding the same records:
   jsonl  a node file and an edge file of JSON lines, each line read by json.loads
 
 and the write side writes the graph (without the date, which `.wn` text cannot write back) with
-quivel's Weftnet.write_wn beside pyarrow.csv.write_csv of the same two tables.
+quivel's Weftnet.write_wn beside pyarrow.csv.write_csv of the same two tables. One more line gives
+the time quivel.read_wn takes to reject a document whose one node carries N undeclared labels.
 
 Each measurement runs in a fresh process: wall time of the best of three runs, MB/s of the input
 (or output) bytes, and for reading the growth of the peak resident set, set beside the size of
@@ -62,6 +63,8 @@ def generate(folder, edge_count, seed=7):
     with open(os.path.join(folder, "edges.jsonl"), "w") as out:
         out.writelines(json.dumps({"_src": s, "_dst": d, "_type": "KNOWS", "count": c, "since": t, "tag": g, "w": w})
                        + "\n" for s, d, w, c, t, g in edges)
+    with open(os.path.join(folder, "labels.wn"), "w") as out:
+        out.write("node P {}\n(x: " + "|".join(f"L{i}" for i in range(edge_count)) + ")\n")
 
 
 def sizes_of(folder, names):
@@ -90,6 +93,16 @@ def worker(tool, folder):
             csv.read_csv(path("nodes.csv")), csv.read_csv(path("edges.csv"))
         figures = {"bytes": sizes_of(folder, ["nodes.csv", "edges.csv"])}
         seconds = best_seconds(lambda: (csv.read_csv(path("nodes.csv")), csv.read_csv(path("edges.csv"))), 2)
+    elif tool == "reject-labels":
+        def reject():
+            try:
+                quivel.read_wn(path("labels.wn"))
+            except ValueError:
+                return
+            raise SystemExit("labels.wn was not rejected")
+        with Meter() as meter:
+            reject()
+        seconds = best_seconds(reject, 2)
     elif tool == "read-jsonl":
         def load():
             for name in ("nodes.jsonl", "edges.jsonl"):
@@ -143,6 +156,7 @@ def main():
             run = lambda tool: run_json_worker(__file__, ["--worker", tool, folder], tool)  # noqa: E731
             read = {tool: run(tool) for tool in ("read-wn", "read-csv", "read-jsonl")}
             write = {tool: run(tool) for tool in ("write-wn", "write-csv")}
+            rejected = run("reject-labels")
         ours = read["read-wn"]
         print()
         print_header(f"read, {edges} edges: {'tool':>10} {'MB':>8} {'seconds':>8} {'MB/s':>8} {'peak MiB':>9} "
@@ -153,6 +167,7 @@ def main():
                   f"{figures['mib']:9.1f} {fmt_ratio(figures['seconds'], ours['seconds']):>10}")
         print(f"  quivel's tables hold {ours['arrow_mib']:.1f} MiB: peak memory is "
               f"{ours['mib'] / ours['arrow_mib']:.1f}x the tables")
+        print(f"  rejecting one node with {edges} undeclared labels takes {rejected['seconds']:.3f} s")
         ours = write["write-wn"]
         print_header(f"write, {edges} edges: {'tool':>9} {'MB':>8} {'seconds':>8} {'MB/s':>8} {'time vs wn':>10}")
         for tool, figures in write.items():

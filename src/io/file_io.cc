@@ -16,6 +16,14 @@ namespace {
 
 WNError os_error(int code) { return WNError(WNError::IoError{IoFailure::from_errno(code)}); }
 
+// The system reads a path up to its first NUL: the rest would be dropped without a word.
+Result<void> check_path(const std::filesystem::path& path) {
+  if (path.native().find('\0') != std::string::npos) {
+    return WNError(WNError::InvalidConfig{"path contains an embedded null byte"});
+  }
+  return {};
+}
+
 // Follows symbolic links by hand, so a link whose target does not exist yet still names the file
 // to create. Gives up after as many hops as the kernel allows and leaves the last path.
 std::filesystem::path resolve_links(std::filesystem::path path) {
@@ -41,9 +49,15 @@ WNError library_error(std::string message) {
   return WNError(WNError::IoError{IoFailure{IoErrorKind::Other, std::move(message), 0, true}});
 }
 
-Result<std::shared_ptr<arrow::Buffer>> read_file(const std::filesystem::path& path) {
+Result<int> open_for_reading(const std::filesystem::path& path) {
+  QV_TRY(check_path(path));
   const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (descriptor < 0) return os_error(errno);
+  return descriptor;
+}
+
+Result<std::shared_ptr<arrow::Buffer>> read_file(const std::filesystem::path& path) {
+  QV_ASSIGN_OR_RETURN(const int descriptor, open_for_reading(path));
   struct Closer {
     int fd;
     ~Closer() { ::close(fd); }
@@ -87,6 +101,7 @@ PendingFile::~PendingFile() {
 }
 
 Result<PendingFile> PendingFile::create(const std::filesystem::path& path) {
+  QV_TRY(check_path(path));
   const std::filesystem::path target = resolve_links(path);
   struct stat info {};
   const bool exists = ::stat(target.c_str(), &info) == 0;
@@ -100,9 +115,11 @@ Result<PendingFile> PendingFile::create(const std::filesystem::path& path) {
   if (exists && ::access(target.c_str(), W_OK) != 0) return os_error(errno);
 
   // The name is unique within the process by the counter and across processes by the pid;
-  // O_EXCL makes a clash with a stray file a retry instead of an overwrite.
+  // O_EXCL makes a clash with a stray file a retry instead of an overwrite. (The stem starts as
+  // a string of its own: GCC 12 warns falsely about `"." + string` here.)
   static std::atomic<std::uint64_t> counter{0};
-  const std::string stem = "." + target.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-";
+  const std::string stem =
+      std::string(".").append(target.filename().native()) + ".tmp-" + std::to_string(::getpid()) + "-";
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::filesystem::path temporary = target.parent_path() / (stem + std::to_string(counter++));
     // 0666 lets the umask decide, as for a file created in place.

@@ -15,6 +15,14 @@ namespace quivel::io {
 /// `IoError` wrapping a failure of another library (zstd, LZ4, JSON, Parquet) with its own text.
 WNError library_error(std::string message);
 
+// Every function here that takes a path refuses one holding a NUL byte, which the operating
+// system would take as its end, and so open another file: `InvalidConfig` "path contains an
+// embedded null byte", before any file is touched.
+
+/// A descriptor of the file at `path` opened for reading, which the caller closes. `IoError` with
+/// the operating system's text when it cannot be opened.
+Result<int> open_for_reading(const std::filesystem::path& path);
+
 /// The whole content of the file at `path`, read into one 64-byte aligned buffer. `IoError` with
 /// the operating system's text when the file cannot be opened or read.
 Result<std::shared_ptr<arrow::Buffer>> read_file(const std::filesystem::path& path);

@@ -339,3 +339,115 @@ def test_writing_replaces_a_file_and_refuses_a_folder(graph, empty_edges_graph, 
     assert sorted(os.listdir(tmp_path)) == ["g.wnb"]
     error = raises(OSError, lambda: graph.write_wnb(tmp_path))
     assert error.args == ("Is a directory (os error 21)",)
+
+
+def ipc_bytes(batch):
+    sink = pa.BufferOutputStream()
+    with ipc.new_file(sink, batch.schema) as writer:
+        writer.write_batch(batch)
+    return sink.getvalue().to_pybytes()
+
+
+def wnb_image(nodes, edges, node_ipc=None):
+    """A .wnb image of two pyarrow batches with uncompressed blocks; `node_ipc` replaces the node
+    block's IPC bytes (a patched copy of them)."""
+    lists = {"node_labels": [], "edge_types": []}
+    header = {"wnb_version_major": 1, "wnb_version_minor": 0, "created_at": "2024-01-01T00:00:00Z",
+              "node_count": nodes.num_rows, "edge_count": edges.num_rows, "has_schema": False,
+              "compression": "none", "node_columns": nodes.schema.names, "edge_columns": edges.schema.names,
+              **lists, "metadata": {}}
+    index = {"node_id_to_row": {node_id: row for row, node_id in enumerate(nodes.column("_id").to_pylist())}, **lists}
+    header_text = json.dumps(header).encode()
+    image = bytearray(b"WFTNET\x01\x00" + struct.pack("<HHI", 1, 0, len(header_text)) + header_text)
+    footer = {"header_offset": 12}
+    blocks = [b"", node_ipc or ipc_bytes(nodes), ipc_bytes(edges), json.dumps(index).encode()]
+    for key, block in zip(["schema_offset", "node_offset", "edge_offset", "index_offset"], blocks):
+        footer[key] = len(image)
+        image += struct.pack("<Q", len(block)) + block
+    footer["footer_offset"] = len(image)
+    footer_text = json.dumps(footer).encode()
+    return bytes(image + footer_text + struct.pack("<Q", len(footer_text)))
+
+
+NO_EDGES = pa.record_batch([pa.array([], pa.string())] * 3 + [pa.array([], pa.int8())],
+                           names=["_src", "_dst", "_type", "_direction"])
+
+
+def patch_parquet(nodes, edges, folder, old, new):
+    pq.write_table(pa.Table.from_batches([nodes]), folder / "n.parquet")
+    pq.write_table(pa.Table.from_batches([edges]), folder / "e.parquet")
+    data = (folder / "n.parquet").read_bytes()
+    (folder / "n.parquet").write_bytes(data.replace(old, new))
+    return quivel.read_parquet_graph(folder / "n.parquet", folder / "e.parquet")
+
+
+def patch_wnb(nodes, edges, folder, old, new):
+    (folder / "g.wnb").write_bytes(wnb_image(nodes, edges, ipc_bytes(nodes).replace(old, new)))
+    return quivel.read_wnb(folder / "g.wnb")
+
+
+@pytest.mark.parametrize("read", [patch_wnb, patch_parquet], ids=["wnb", "parquet"])
+def test_column_names_that_are_not_utf8_are_refused(tmp_path, read):
+    nodes = pa.record_batch({"_id": ["a"], "_label": pa.array([["L"]], pa.list_(pa.string())), "wxyz": [1]})
+    assert read(nodes, NO_EDGES, tmp_path, b"wxyz", b"wxyz").nodes().column_names() == ["_id", "_label", "wxyz"]
+    # pyarrow names columns by str only: the name's bytes are patched, at its length, where stored.
+    error = raises(ValueError, lambda: read(nodes, NO_EDGES, tmp_path, b"wxyz", b"w\xffyz"))
+    assert error.args == ("parse error: node column 2 has a name that is not valid UTF-8",)
+
+
+def test_empty_string_arrays_stored_without_offsets_read_as_valid_tables(tmp_path):
+    # Legal Arrow, written by pyarrow's IPC writer as empty buffers: strings of no rows without
+    # offsets, alone and as the items of a list of one empty list.
+    no_offsets = pa.Array.from_buffers(pa.string(), 0, [None, None, pa.py_buffer(b"")])
+    empty_lists = pa.Array.from_buffers(pa.list_(pa.string()), 1, [None, pa.py_buffer(bytes(8))],
+                                        children=[no_offsets])
+    nodes = pa.record_batch({"_id": ["a"], "_label": empty_lists, "tags": empty_lists})
+    edges = pa.record_batch([no_offsets] * 3 + [pa.array([], pa.int8())], names=NO_EDGES.schema.names)
+    (tmp_path / "g.wnb").write_bytes(wnb_image(nodes, edges))
+    graph = quivel.read_wnb(tmp_path / "g.wnb")
+    for table, expected in zip(tables(graph), [nodes, edges]):
+        table.validate(full=True)
+        assert table.equals(expected)
+
+
+class FsPath:
+    def __init__(self, text):
+        self.text = text
+
+    def __fspath__(self):
+        return self.text
+
+
+PATH_CALLS = {
+    "read_wn": lambda graph, bad, good: quivel.read_wn(bad("g.wn")),
+    "write_wn": lambda graph, bad, good: quivel.write_wn(graph, bad("g.wn")),
+    "read_wnb": lambda graph, bad, good: quivel.read_wnb(bad("g.wnb")),
+    "write_wnb": lambda graph, bad, good: quivel.write_wnb(graph, bad("g.wnb")),
+    "read_parquet_graph-nodes": lambda graph, bad, good: quivel.read_parquet_graph(bad("n.parquet"), good("e.parquet")),
+    "read_parquet_graph-edges": lambda graph, bad, good: quivel.read_parquet_graph(good("n.parquet"), bad("e.parquet")),
+    "write_parquet_graph-nodes":
+        lambda graph, bad, good: quivel.write_parquet_graph(graph, bad("n.parquet"), good("e.parquet")),
+    "write_parquet_graph-edges":
+        lambda graph, bad, good: quivel.write_parquet_graph(graph, good("n.parquet"), bad("e.parquet")),
+    "Weftnet.write_wn": lambda graph, bad, good: graph.write_wn(bad("g.wn")),
+    "Weftnet.write_wnb": lambda graph, bad, good: graph.write_wnb(bad("g.wnb")),
+    "Weftnet.write_parquet_graph-nodes": lambda graph, bad, good: graph.write_parquet_graph(bad("n.parquet"),
+                                                                                           good("e.parquet")),
+    "Weftnet.write_parquet_graph-edges": lambda graph, bad, good: graph.write_parquet_graph(good("n.parquet"),
+                                                                                           bad("e.parquet")),
+}
+
+
+@pytest.mark.parametrize("as_path", [str, pathlib.Path, FsPath], ids=["str", "pathlib", "fspath"])
+@pytest.mark.parametrize("call", PATH_CALLS.values(), ids=PATH_CALLS.keys())
+def test_paths_with_a_nul_byte_are_refused_before_any_file_is_touched(graph, empty_edges_graph, tmp_path, call,
+                                                                      as_path):
+    # The files the paths name up to the NUL hold another graph, readable and worth keeping.
+    empty_edges_graph.write_wn(tmp_path / "g.wn")
+    empty_edges_graph.write_wnb(tmp_path / "g.wnb")
+    empty_edges_graph.write_parquet_graph(tmp_path / "n.parquet", tmp_path / "e.parquet")
+    before = {path.name: path.read_bytes() for path in tmp_path.iterdir()}
+    error = raises(ValueError, lambda: call(graph, lambda name: as_path(f"{tmp_path / name}\x00.new"),
+                                            lambda name: as_path(str(tmp_path / name))))
+    assert error.args == ("embedded null byte",)
+    assert {path.name: path.read_bytes() for path in tmp_path.iterdir()} == before

@@ -1,6 +1,5 @@
 #include "core/graph/graph_validation.h"
 
-#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -124,7 +123,8 @@ void check_nodes(const Schema& schema, const NodeFrame& nodes, std::vector<SVE>&
   const auto label_lists = node_label_lists(nodes);
   const auto& label_texts = static_cast<const arrow::StringArray&>(*label_lists->values());
   const auto& ids = *nodes.id_column();
-  std::vector<std::string_view> row_labels;
+  // Looked up by hash: a row may list any number of labels.
+  absl::flat_hash_set<std::string_view> row_labels;
   for (std::int64_t row = 0; row < nodes.num_rows(); ++row) {
     if (label_lists->IsNull(row)) continue;
     const std::string_view id = ids.GetView(row);
@@ -134,8 +134,7 @@ void check_nodes(const Schema& schema, const NodeFrame& nodes, std::vector<SVE>&
       const std::string_view label = label_texts.GetView(item);
       // A label listed twice is checked once: a second pass would find the row's own value
       // again in the unique sets and repeat every finding.
-      if (std::find(row_labels.begin(), row_labels.end(), label) != row_labels.end()) continue;
-      row_labels.push_back(label);
+      if (!row_labels.insert(label).second) continue;
       const auto found = by_label.find(label);
       if (found == by_label.end()) {
         findings.push_back(SVE::UndefinedNodeLabel{std::string(id), std::string(label)});

@@ -1,9 +1,5 @@
 #include "io/parquet/parquet_graph.h"
 
-#include <fcntl.h>
-
-#include <cerrno>
-
 #include <arrow/array/array_base.h>
 #include <arrow/buffer.h>
 #include <arrow/io/file.h>
@@ -23,6 +19,7 @@
 #include <parquet/properties.h>
 
 #include "core/graph/weftnet.h"
+#include "io/file_batch.h"
 #include "io/file_io.h"
 
 namespace quivel::io {
@@ -99,11 +96,11 @@ Result<void> write_batch(const arrow::RecordBatch& batch, PendingFile& file) {
   return {};
 }
 
-/// All rows of a Parquet file as one validated batch.
-Result<std::shared_ptr<arrow::RecordBatch>> read_batch(const std::filesystem::path& path) {
+/// All rows of a Parquet file as one validated batch, passed through `checked_file_batch` with
+/// `table_name` naming it.
+Result<std::shared_ptr<arrow::RecordBatch>> read_batch(const std::filesystem::path& path, std::string_view table_name) {
   // Opened here rather than by Arrow so a missing file reports the system's own error.
-  const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (descriptor < 0) return WNError(WNError::IoError{IoFailure::from_errno(errno)});
+  QV_ASSIGN_OR_RETURN(const int descriptor, open_for_reading(path));
   QV_ASSIGN_OR_RETURN(std::shared_ptr<arrow::io::ReadableFile> file, arrow::io::ReadableFile::Open(descriptor));
   try {
     parquet::arrow::FileReaderBuilder builder;
@@ -125,7 +122,7 @@ Result<std::shared_ptr<arrow::RecordBatch>> read_batch(const std::filesystem::pa
     if (restored != batch) {
       QV_TRY(restored->ValidateFull());
     }
-    return restored;
+    return checked_file_batch(std::move(restored), table_name);
   } catch (const parquet::ParquetException& error) {
     return library_error(error.what());
   }
@@ -150,9 +147,9 @@ Result<void> write_parquet_graph(const Weftnet& graph, const std::filesystem::pa
 }
 
 Result<Weftnet> read_parquet_graph(const std::filesystem::path& nodes_path, const std::filesystem::path& edges_path) {
-  QV_ASSIGN_OR_RETURN(std::shared_ptr<arrow::RecordBatch> node_batch, read_batch(nodes_path));
+  QV_ASSIGN_OR_RETURN(std::shared_ptr<arrow::RecordBatch> node_batch, read_batch(nodes_path, "node"));
   QV_ASSIGN_OR_RETURN(NodeFrame nodes, NodeFrame::from_record_batch(std::move(node_batch)));
-  QV_ASSIGN_OR_RETURN(std::shared_ptr<arrow::RecordBatch> edge_batch, read_batch(edges_path));
+  QV_ASSIGN_OR_RETURN(std::shared_ptr<arrow::RecordBatch> edge_batch, read_batch(edges_path, "edge"));
   QV_ASSIGN_OR_RETURN(EdgeFrame edges, EdgeFrame::from_record_batch(std::move(edge_batch)));
   return Weftnet::make(std::move(nodes), std::move(edges));
 }

@@ -26,8 +26,9 @@ Result<void> write_parquet_graph(const Weftnet& graph, const std::filesystem::pa
 /// Writes one batch as a Parquet file (settings as above), replacing `path` once complete.
 Result<void> write_record_batch_parquet(const arrow::RecordBatch& batch, const std::filesystem::path& path);
 
-/// The graph of a file pair: every row group of the node file joined into one batch and fully
-/// validated (`IoError`), then made a `NodeFrame` (its errors pass through); a file without row
+/// The graph of a file pair: every row group of the node file joined into one batch, fully
+/// validated (`IoError`) and passed through `checked_file_batch` (`ParseError` for a column name
+/// that is not UTF-8), then made a `NodeFrame` (its errors pass through); a file without row
 /// groups gives a table of no rows with the file's schema. Then the same for the edge file,
 /// opened only once the node table is complete; then every endpoint must be a node id
 /// (`DanglingEdge`). `IoError` with the operating system's text when a file cannot be opened,

@@ -11,6 +11,7 @@
 #include <oneapi/tbb/parallel_invoke.h>
 
 #include "core/graph/weftnet.h"
+#include "io/file_batch.h"
 #include "io/file_io.h"
 #include "io/wnb/block_codec.h"
 #include "io/wnb/wnb_json.h"
@@ -52,9 +53,11 @@ Result<std::shared_ptr<arrow::Buffer>> decode_block(Bytes image, std::uint64_t o
   return decompress_block(block, mode);
 }
 
-/// The one record batch of the block's Arrow IPC file, validated in full: its bytes come from the
-/// file and are trusted by nothing downstream.
-Result<std::shared_ptr<arrow::RecordBatch>> decode_block_batch(Bytes image, std::uint64_t offset, WnbCompression mode) {
+/// The one record batch of the block's Arrow IPC file, validated in full and made fit to hand on
+/// (`checked_file_batch`, `table` naming it): its bytes come from the file and are trusted by
+/// nothing downstream.
+Result<std::shared_ptr<arrow::RecordBatch>> decode_block_batch(Bytes image, std::uint64_t offset, WnbCompression mode,
+                                                               std::string_view table) {
   QV_ASSIGN_OR_RETURN(const std::shared_ptr<arrow::Buffer> payload, decode_block(image, offset, mode));
   auto source = std::make_shared<arrow::io::BufferReader>(payload);
   QV_ASSIGN_OR_RETURN(const std::shared_ptr<arrow::ipc::RecordBatchFileReader> reader,
@@ -65,7 +68,7 @@ Result<std::shared_ptr<arrow::RecordBatch>> decode_block_batch(Bytes image, std:
     return WNError(WNError::ParseError{"wnb blocks must contain exactly one record batch"});
   }
   QV_TRY(batch->ValidateFull());
-  return batch;
+  return checked_file_batch(std::move(batch), table);
 }
 
 /// The index record of the block at `offset`.
@@ -142,8 +145,8 @@ Result<Weftnet> read_wnb_bytes_with_options(Bytes image, const WnbReadOptions& o
   // side; failures are still reported in the order of the checks.
   std::optional<Result<std::shared_ptr<arrow::RecordBatch>>> node_decoded, edge_decoded;
   std::optional<Result<WnbIndex>> index_decoded;
-  tbb::parallel_invoke([&] { node_decoded = decode_block_batch(image, footer.node_offset, mode); },
-                       [&] { edge_decoded = decode_block_batch(image, footer.edge_offset, mode); },
+  tbb::parallel_invoke([&] { node_decoded = decode_block_batch(image, footer.node_offset, mode, "node"); },
+                       [&] { edge_decoded = decode_block_batch(image, footer.edge_offset, mode, "edge"); },
                        [&] { index_decoded = decode_json_block(image, footer.index_offset, mode); });
   QV_ASSIGN_OR_RETURN(std::shared_ptr<arrow::RecordBatch> node_batch, std::move(*node_decoded));
   QV_ASSIGN_OR_RETURN(std::shared_ptr<arrow::RecordBatch> edge_batch, std::move(*edge_decoded));

@@ -40,7 +40,8 @@ Result<Weftnet> read_wnb(const std::filesystem::path& path);
 ///     schema block length"; the block itself is not read);
 ///  12. the node, then the edge block: decoded, one Arrow IPC file of exactly one record batch
 ///     ("arrow ipc block is empty", "wnb blocks must contain exactly one record batch"), which is
-///     fully validated (`IoError`) before anything reads its data;
+///     fully validated (`IoError`) before anything reads its data, then passed through
+///     `checked_file_batch` (`ParseError` for a column name that is not UTF-8);
 ///  13. the batches' rows equal the header's counts (`SchemaMismatch` "header counts do not match
 ///     payload counts: nodes {} vs {}, edges {} vs {}");
 ///  14./15. the index JSON, whose "node_id_to_row" has one entry per node row (`SchemaMismatch`

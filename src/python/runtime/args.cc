@@ -236,7 +236,10 @@ std::filesystem::path path_from_py_any(PyObject* value) {
   char* bytes = nullptr;
   Py_ssize_t size = 0;
   if (PyBytes_AsStringAndSize(encoded.get(), &bytes, &size) < 0) throw ErrorSet{};
-  return std::filesystem::path(std::string(bytes, static_cast<std::size_t>(size)));
+  std::string native(bytes, static_cast<std::size_t>(size));
+  // The system would end the path at the NUL and open another file; refused as open() does.
+  if (native.find('\0') != std::string::npos) raise(PyExc_ValueError, "embedded null byte");
+  return std::filesystem::path(std::move(native));
 }
 
 Direction python_to_direction(std::string_view text) {

@@ -98,7 +98,8 @@ std::string utf8_of(PyObject* text);
 /// Whether `value` is a NumPy boolean scalar (its type is numpy's `bool` or `bool_`).
 bool is_numpy_bool(PyObject* value);
 
-/// Path conversion shared by functions and methods: a str or os.PathLike[str].
+/// Path conversion shared by functions and methods: a str or os.PathLike[str], in the file-system
+/// encoding; TypeError for anything else, ValueError "embedded null byte" for a path with a NUL.
 std::filesystem::path path_from_py_any(PyObject* value);
 /// "out" -> Out, "in" -> In, "both" -> Both, "none" -> None; ValueError otherwise.
 Direction python_to_direction(std::string_view text);

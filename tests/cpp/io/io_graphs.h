@@ -12,6 +12,8 @@
 #include <string>
 
 #include <arrow/array/array_base.h>
+#include <arrow/c/abi.h>
+#include <arrow/c/bridge.h>
 #include <arrow/compare.h>
 #include <arrow/json/from_string.h>
 #include <arrow/record_batch.h>
@@ -96,6 +98,16 @@ inline void expect_same_tables(const Weftnet& actual, const Weftnet& expected) {
       << actual.edges().batch()->schema()->ToString(true);
   EXPECT_TRUE(actual.nodes().batch()->Equals(*expected.nodes().batch(), false, kNansEqual));
   EXPECT_TRUE(actual.edges().batch()->Equals(*expected.edges().batch(), false, kNansEqual));
+}
+
+/// The batch as a consumer of the C data interface sees it (Python's `to_pyarrow` among them):
+/// exported, imported and validated in full.
+inline arrow::Status exports_cleanly(const arrow::RecordBatch& batch) {
+  ArrowArray array;
+  ArrowSchema schema;
+  ARROW_RETURN_NOT_OK(arrow::ExportRecordBatch(batch, &array, &schema));
+  ARROW_ASSIGN_OR_RAISE(std::shared_ptr<arrow::RecordBatch> imported, arrow::ImportRecordBatch(&array, &schema));
+  return imported->ValidateFull();
 }
 
 /// A fresh empty folder for one test, removed with it.

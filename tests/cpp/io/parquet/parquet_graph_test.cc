@@ -85,5 +85,23 @@ TEST(ParquetGraph, ReadFailures) {
   EXPECT_EQ(read_parquet_graph(dir / "n.parquet", dir / "e.parquet").error().message(), "dangling edge: a -> b\"q");
 }
 
+TEST(ParquetGraph, RefusesColumnNamesThatAreNotUtf8) {
+  testing::TempDir dir;
+  const auto nodes = testing::batch({{"_id", testing::texts(R"(["a"])")},
+                                     {"_label", testing::labels("[[]]")},
+                                     {"wxyz", testing::json(arrow::int64(), "[1]")}});
+  ASSERT_TRUE(write_record_batch_parquet(*nodes, dir / "n.parquet").ok());
+  ASSERT_TRUE(write_record_batch_parquet(*testing::edge_batch({}), dir / "e.parquet").ok());
+  // The same number of bytes in every place the name is stored keeps the file readable.
+  std::string bytes = testing::file_text(dir / "n.parquet");
+  for (std::size_t at = bytes.find("wxyz"); at != std::string::npos; at = bytes.find("wxyz", at)) {
+    bytes[at + 1] = '\xff';
+  }
+  testing::write_text(dir / "n.parquet", bytes);
+  const Result<Weftnet> read = read_parquet_graph(dir / "n.parquet", dir / "e.parquet");
+  ASSERT_FALSE(read.ok());
+  EXPECT_EQ(read.error().message(), "parse error: node column 2 has a name that is not valid UTF-8");
+}
+
 }  // namespace
 }  // namespace quivel::io

@@ -185,6 +185,22 @@ TEST(Assembly, LongInheritanceChainsAreBounded) {
   EXPECT_EQ(graph_error(wide + "(x: B7)"), "ok");
 }
 
+TEST(Assembly, ManyUndeclaredLabelsOnOneNodeAreRejectedInLinearTime) {
+  // A guard against quadratic work, not a timing: one node listing 200,000 undeclared labels
+  // twice each took minutes while each label was compared with every label before it in its
+  // row, and takes well under a second since. Each label is still reported once.
+  constexpr int kDistinct = 200'000;
+  std::string labels;
+  for (int round = 0; round < 2; ++round) {
+    for (int label = 0; label < kDistinct; ++label) labels += "|L" + std::to_string(label);
+  }
+  const std::string message = graph_error("node P {}\n(x: " + labels.substr(1) + ")");
+  EXPECT_TRUE(message.starts_with("schema validation failed with 200000 error(s):\n  [ 1] node x uses undefined label "
+                                  "L0\n  [ 2] node x uses undefined label L1\n"))
+      << message.substr(0, 200);
+  EXPECT_TRUE(message.ends_with("  [10] node x uses undefined label L9\n  ... and 199990 more")) << message;
+}
+
 TEST(Assembly, AttachesDeclaredSchema) {
   Result<Weftnet> graph = to_weftnet(parsed("edge R {}\n(a)"));
   ASSERT_TRUE(graph.ok()) << graph.error().message();

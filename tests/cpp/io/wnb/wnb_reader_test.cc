@@ -158,6 +158,14 @@ std::vector<RejectCase> reject_cases() {
   const arrow::ArrayVector broken_columns = {arrow::MakeArray(broken), node_batch->column(1)};
   invalid.node_block = ipc_file(node_schema, {arrow::RecordBatch::Make(node_schema, 2, broken_columns)});
   add("InvalidBatch", invalid.image(), "", kIoError);
+  // Arrow takes any bytes for a name; Python could show none of the graph's columns.
+  WnbParts bad_name = parts;
+  const auto named =
+      arrow::schema({node_schema->field(0), node_schema->field(1), arrow::field("w\xff", arrow::int64())});
+  const arrow::ArrayVector named_columns = {node_batch->column(0), node_batch->column(1),
+                                            testing::json(arrow::int64(), "[1, 2]")};
+  bad_name.node_block = ipc_file(named, {arrow::RecordBatch::Make(named, 2, named_columns)});
+  add("ColumnName", bad_name.image(), parse + "node column 2 has a name that is not valid UTF-8", kParse);
   add("Counts", with_header(parts, "node_count", 3).image(),
       mismatch + "header counts do not match payload counts: nodes 3 vs 2, edges 1 vs 1", kMismatch);
   WnbParts index_fault = parts;
@@ -233,6 +241,21 @@ TEST(WnbReader, RoundTripsEveryColumnTypeInEveryMode) {
   ASSERT_TRUE(empty.ok()) << empty.error().message();
   EXPECT_EQ(empty->node_count(), 0u);
   EXPECT_EQ(empty->edge_count(), 0u);
+}
+
+TEST(WnbReader, EmptyColumnsStoredWithoutOffsetsExportCleanly) {
+  // Arrow validates a Utf8 column of no rows without offsets, and its IPC writer stores the
+  // absent buffer as one of no bytes.
+  const auto no_offsets =
+      arrow::MakeArray(arrow::ArrayData::Make(arrow::utf8(), 0, {nullptr, nullptr, arrow::Buffer::FromString("")}));
+  const auto edge_batch = testing::batch(
+      {{"_src", no_offsets}, {"_dst", no_offsets}, {"_type", no_offsets}, {"_direction", testing::codes("[]")}});
+  WnbParts parts = WnbParts::parse(written(Weftnet::make(testing::nodes({"a"}), testing::edges({})).expect("graph")));
+  parts.edge_block = ipc_file(edge_batch->schema(), {edge_batch});
+  const Result<Weftnet> read = read_image(parts.image());
+  ASSERT_TRUE(read.ok()) << read.error().message();
+  const arrow::Status exported = testing::exports_cleanly(*read->edges().batch());
+  EXPECT_TRUE(exported.ok()) << exported.ToString();
 }
 
 TEST(WnbReader, MissingFileIsTheSystemError) {
