@@ -18,7 +18,7 @@ namespace quivel::io {
 ///   that is not valid UTF-8" (or "... has a nested field name ..."), `i` counting from 0.
 /// - Arrow IPC may store an array of no rows with an empty offsets buffer, which Arrow accepts but
 ///   which holds no first offset for a consumer (the C data export among them) to read. Each such
-///   array, nested ones included, is replaced by an empty array of its type.
+///   array, nested ones included, gets an offsets buffer holding one zero offset.
 ///
 /// Shares every buffer it keeps. O(columns and nested fields), plus the length of the names.
 Result<std::shared_ptr<arrow::RecordBatch>> checked_file_batch(std::shared_ptr<arrow::RecordBatch> batch,
